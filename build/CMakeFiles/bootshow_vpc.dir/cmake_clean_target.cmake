@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libbootshow_vpc.a"
+)

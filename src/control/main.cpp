@@ -1,0 +1,68 @@
+// The program's entry: the option scan and the run sequence.
+#include "control/main.h"
+
+#include "author/author.h"
+#include "display/display.h"
+#include "raster/raster.h"
+#include "raster/text.h"
+#include "show/show.h"
+
+namespace bootshow {
+
+static char upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+
+// Each argument carries at most one option, in its second character; the
+// first character is not examined, so /B, -B and xB serve alike.
+Options scanoptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (a[0] == 0 || a[1] == 0) continue;
+        switch (upper(a[1])) {
+            case 'B': swaprb = 1; break;
+            case 'K':
+                if (a[2] == '1') o.leave = 1;
+                if (a[2] == '2') o.leave = 2;
+                break;
+            case 'P': o.author = 1; break;
+            case 'W': o.start = 1; break;
+        }
+    }
+    return o;
+}
+
+static const uint8_t startpalette[9][3] = {
+    {0, 0, 0}, {63, 63, 63}, {60, 15, 15}, {60, 30, 30}, {48, 48, 48},
+    {54, 54, 54}, {0, 0, 0}, {15, 15, 15}, {60, 15, 15},
+};
+
+static void startscreen() {
+    showpage(0);
+    setdrawpage(0);
+    setdac(1, 63, 63, 63);
+    putstr(228, 232, "Hit space key to start.", -1, 1);
+    waitkey();
+}
+
+int main(int argc, char** argv) {
+    Options o = scanoptions(argc, argv);
+    int16_t saved = getvmode();
+    vesainit(kVesaMode);
+    gcls(0);
+    if (o.start) startscreen();
+    for (int16_t i = 0; i < 9; i++) setpal(i, startpalette[i][0], startpalette[i][1], startpalette[i][2]);
+    loadpal();
+    emblem();
+    waitvsync(20);
+    fadepal();
+    waitvsync(30);
+    banner();
+    if (o.leave == 2) return 2;  // mode 0x101 and the banner stay on the screen
+    if (o.leave == 0) {
+        waitkey();
+        if (o.author && authorpass()) closing();
+    }
+    return setvmode(saved);
+}
+
+}  // namespace bootshow

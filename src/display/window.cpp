@@ -1,0 +1,49 @@
+// The bank-switched window and the two pages. pixaddr is the one way to a pixel.
+#include "display/display.h"
+
+namespace bootshow {
+
+VideoState video{};
+
+void setbank(int16_t bank) {
+    Regs r{};
+    r.ax = 0x4F05;
+    r.bx = 0x0000;  // set the position of window A
+    r.dx = (uint16_t)((uint32_t)(uint16_t)bank * video.bankstep);  // low 16 bits of bank x bankstep
+    FarPtr fn = video.mode.WinFuncPtr;
+    // An adapter without a window function takes the same call through INT 10h.
+    if (fn) farcall(fn, r);
+    else intr(0x10, r);
+}
+
+FarPtr pixaddr(int16_t x, int16_t y) {
+    uint32_t offset = (uint32_t)(int32_t)y * video.pitch + (uint32_t)(int32_t)x + video.drawbase;
+    int16_t bank = (int16_t)(uint16_t)(offset >> 16);
+    // The first pixaddr always maps a bank: curbank starts at -1.
+    if (bank != video.curbank) {
+        setbank(bank);
+        video.curbank = bank;
+    }
+    return farp(video.mode.WinASegment, (uint16_t)offset);
+}
+
+int16_t setdrawpage(int16_t page) {
+    video.drawbase = page == 0 ? 0 : (uint32_t)video.mode.YResolution * video.pitch;
+    return page;
+}
+
+int16_t showpage(int16_t page) {
+    Regs r{};
+    r.ax = 0x4F07;
+    r.bx = 0x0000;  // set display start
+    r.cx = 0;
+    r.dx = page != 0 ? video.mode.YResolution : 0;
+    while (retracing()) {
+    }
+    intr(0x10, r);  // during the display period: it takes effect at the next retrace
+    while (!retracing()) {
+    }
+    return (int16_t)r.ax;
+}
+
+}  // namespace bootshow

@@ -1,0 +1,23 @@
+// The key script of a headless run: at the start of retrace period N the
+// bytes of TEXT enter the DOS key queue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct KeyEvent {
+    uint32_t retrace;   // delivered at the start of this retrace period
+    std::string bytes;  // as the DOS console hands them out
+};
+
+// Parses "N:TEXT;N:TEXT...". On a fault returns false and says what and
+// where (the 1-based character position in the script) in error.
+bool parsekeys(const std::string& script, std::vector<KeyEvent>& events, std::string& error);
+
+// The byte sequence of a named key ("F1", "Up", ...): 0 and its scan code. Empty when unknown.
+std::string extendedkey(const std::string& name);
+
+}  // namespace host

@@ -1,0 +1,55 @@
+// What a run makes of the pictures the display shows: PNG frames, a GIF,
+// a screenshot, a window.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "pc/virt/vpc.h"
+
+namespace host {
+
+class Output {
+public:
+    virtual ~Output() = default;
+    // The picture scanned out at the start of retrace n, while the adapter is in mode 0x101.
+    virtual void picture(uint32_t n, const vpc::Picture& pic) = 0;
+    // The run has ended after `retraces` retraces: write what remains. False, with error, on failure.
+    virtual bool finish(uint32_t retraces, std::string& error) {
+        (void)retraces;
+        (void)error;
+        return true;
+    }
+};
+
+// Writes path whole: fill writes a temporary file beside it, which then
+// takes path's name. On failure nothing is left and error says why.
+bool writewhole(const std::string& path, const std::function<bool(std::FILE*)>& fill, std::string& error);
+// Checks before the run that path can be created; error says why not.
+bool cancreate(const std::string& path, std::string& error);
+
+// An 8-bit indexed PNG of a picture: 640 x 480, the bytes as palette
+// indices, a 256-entry palette from the DAC, each level v as (v << 2) | (v >> 4).
+bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error);
+inline uint8_t dacto8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+
+// DIR/NNNNNN.png for every retrace whose picture differs from the one written last.
+class FrameWriter : public Output {
+public:
+    explicit FrameWriter(std::string dir) : dir_(std::move(dir)) {}
+    void picture(uint32_t n, const vpc::Picture& pic) override;
+    bool finish(uint32_t retraces, std::string& error) override;
+    uint32_t written() const { return written_; }
+
+private:
+    std::string dir_;
+    std::string error_;
+    bool have_ = false;
+    uint8_t pixels_[vpc::kPageBytes];
+    uint8_t dac_[768];
+    uint32_t written_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,84 @@
+// PNG pictures and whole-file writing.
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/output.h"
+
+namespace host {
+
+static std::string temporaryname(const std::string& path) {
+    return path + ".tmp" + std::to_string(getpid());
+}
+
+bool writewhole(const std::string& path, const std::function<bool(std::FILE*)>& fill, std::string& error) {
+    std::string tmp = temporaryname(path);
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = fill(f);
+    int err = errno;
+    if (std::fflush(f) != 0) ok = false, err = errno;
+    if (std::fclose(f) != 0) ok = false, err = errno;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = errno;
+    if (!ok) {
+        std::remove(tmp.c_str());
+        error = "cannot write " + path + ": " + std::strerror(err ? err : EIO);
+    }
+    return ok;
+}
+
+bool cancreate(const std::string& path, std::string& error) {
+    return writewhole(temporaryname(path) + ".probe", [](std::FILE*) { return true; }, error) &&
+           std::remove((temporaryname(path) + ".probe").c_str()) == 0;
+}
+
+static bool fillpng(std::FILE* f, const vpc::Picture& pic) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, vpc::kWidth, vpc::kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    for (int i = 0; i < 256; i++)
+        palette[i] = {dacto8(pic.dac[3 * i]), dacto8(pic.dac[3 * i + 1]), dacto8(pic.dac[3 * i + 2])};
+    png_set_PLTE(png, info, palette, 256);
+    png_set_compression_level(png, 1);  // frames are many and mostly flat: speed over size
+    png_write_info(png, info);
+    for (int y = 0; y < vpc::kHeight; y++) png_write_row(png, pic.pixels + size_t(y) * vpc::kWidth);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error) {
+    return writewhole(path, [&](std::FILE* f) { return fillpng(f, pic); }, error);
+}
+
+void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {
+    if (!error_.empty()) return;
+    if (have_ && std::memcmp(pixels_, pic.pixels, sizeof pixels_) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
+        return;
+    std::memcpy(pixels_, pic.pixels, sizeof pixels_);
+    std::memcpy(dac_, pic.dac, sizeof dac_);
+    have_ = true;
+    char name[16];
+    std::snprintf(name, sizeof name, "/%06u.png", n);
+    if (writepng(dir_ + name, pic, error_)) written_++;
+}
+
+bool FrameWriter::finish(uint32_t, std::string& error) {
+    error = error_;
+    return error_.empty();
+}
+
+}  // namespace host

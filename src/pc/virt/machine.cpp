@@ -1,0 +1,75 @@
+// The virtual PC's memory, retrace clock and scanout.
+#include "pc/virt/vpc.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/virt/bios.h"
+
+namespace vpc {
+
+Machine machine;
+
+void reset(const Profile& profile, Host* host, uint32_t refresh_hz) {
+    Machine& m = machine;
+    m.profile = profile;
+    m.host = host;
+    m.refresh_hz = refresh_hz;
+    m.mem.assign(1u << 20, 0);
+    m.vram.assign(size_t(profile.vramkb) * 1024, 0);
+    m.winbase = 0;
+    m.startpending = m.startshown = 0;
+    m.vesamode = false;
+    m.retraces = 0;
+    m.keys.clear();
+    installrom();
+    setbiosmode(3);
+    m.stats = Stats{};
+}
+
+uint64_t frameperiod() { return 1000000000ull / machine.refresh_hz; }
+
+uint64_t retracestart(uint32_t n) { return uint64_t(n) * 1000000000ull / machine.refresh_hz; }
+
+// The vertical sync pulse lasts two of the frame's 525 scan lines (about 64 us at 60 Hz).
+uint64_t retracelength() { return frameperiod() * 2 / 525; }
+
+uint32_t retracesbegun(uint64_t t) {
+    uint32_t n = uint32_t(t * machine.refresh_hz / 1000000000ull);
+    while (retracestart(n + 1) <= t) n++;  // retracestart rounds down
+    return n;
+}
+
+bool inretrace(uint64_t t) {
+    uint32_t n = retracesbegun(t);
+    return n >= 1 && t < retracestart(n) + retracelength();
+}
+
+static void scanout() {
+    Machine& m = machine;
+    m.startshown = m.startpending;
+    Picture pic{nullptr, m.dac};
+    if (m.vesamode && m.startshown + kPageBytes <= m.vram.size()) pic.pixels = &m.vram[m.startshown];
+    m.host->retrace(m.retraces, pic);
+}
+
+void advance(uint64_t t) {
+    while (retracestart(machine.retraces + 1) <= t) {
+        machine.retraces++;
+        scanout();
+    }
+}
+
+uint8_t vrambyte(uint32_t offset) { return offset < machine.vram.size() ? machine.vram[offset] : 0; }
+
+uint8_t pagepixel(int page, int x, int y) {
+    return vrambyte(uint32_t(page) * kPageBytes + uint32_t(y) * kWidth + uint32_t(x));
+}
+
+int shownpage() { return machine.startshown >= kPageBytes ? 1 : 0; }
+
+void typekeys(const std::string& bytes) {
+    for (char c : bytes) machine.keys.push_back(uint8_t(c));
+}
+
+}  // namespace vpc

@@ -1,0 +1,98 @@
+// The seam of pc.h on the virtual PC.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/pc.h"
+#include "pc/virt/bios.h"
+#include "pc/virt/vpc.h"
+
+namespace vpc {
+
+[[noreturn]] static void fault(const char* what, unsigned a, unsigned b) {
+    std::fprintf(stderr, "virtual PC: ");
+    std::fprintf(stderr, what, a, b);
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
+// The byte of display memory that window A shows at offset off, or null
+// where the window or the memory ends.
+static uint8_t* windowbyte(uint16_t off) {
+    Machine& m = machine;
+    if (off >= uint32_t(m.profile.winsize) * 1024) return nullptr;
+    uint32_t at = m.winbase + off;
+    return at < m.vram.size() ? &m.vram[at] : nullptr;
+}
+
+static uint8_t* bytefor(bootshow::FarPtr a, bool write) {
+    uint16_t seg = bootshow::fpseg(a), off = bootshow::fpoff(a);
+    if (seg == kWindowSeg) return windowbyte(off);
+    if (write && seg >= kRomSeg && seg < 0xE000) return nullptr;  // the ROM takes no writes
+    return realmem(seg, off, 1);
+}
+
+}  // namespace vpc
+
+namespace bootshow {
+
+using vpc::machine;
+
+void intr(uint8_t n, Regs& r) {
+    switch (n) {
+        case 0x10: vpc::int10(r); return;
+        case 0x15: vpc::int15(r); return;
+        case 0x21: vpc::int21(r); return;
+        default: vpc::fault("INT %02Xh is not implemented (AX = %04Xh)", n, r.ax);
+    }
+}
+
+void farcall(FarPtr fn, Regs& r) {
+    if (fpseg(fn) != vpc::kRomSeg) vpc::fault("far call to %04X:%04X, where no routine is", fpseg(fn), fpoff(fn));
+    vpc::romcall(fpoff(fn), r);
+}
+
+uint8_t inb(uint16_t port) {
+    if (port != 0x3DA) return 0xFF;
+    machine.stats.portreads++;
+    uint64_t t = machine.host->now();
+    uint32_t begun = vpc::retracesbegun(t);
+    uint64_t edge = vpc::inretrace(t) ? vpc::retracestart(begun) + vpc::retracelength() : vpc::retracestart(begun + 1);
+    machine.host->portpoll(edge);
+    t = machine.host->now();
+    vpc::advance(t);
+    return vpc::inretrace(t) ? 0x09 : 0x00;  // bit 3 vertical retrace, bit 0 display disabled
+}
+
+uint8_t peekb(FarPtr a) {
+    const uint8_t* b = vpc::bytefor(a, false);
+    return b ? *b : 0xFF;
+}
+
+void pokeb(FarPtr a, uint8_t v) {
+    if (uint8_t* b = vpc::bytefor(a, true)) *b = v;
+}
+
+void poke4(FarPtr a, uint32_t v, uint16_t n) {
+    uint16_t off = fpoff(a);
+    uint32_t bytes = uint32_t(n) * 4;
+    if (fpseg(a) == vpc::kWindowSeg && off + bytes <= uint32_t(machine.profile.winsize) * 1024 &&
+        machine.winbase + off + bytes <= machine.vram.size()) {
+        uint8_t* d = &machine.vram[machine.winbase + off];
+        if ((v & 0xFF) * 0x01010101u == v) {
+            std::memset(d, int(v & 0xFF), bytes);
+        } else {
+            for (uint32_t i = 0; i < bytes; i += 4) std::memcpy(d + i, &v, 4);
+        }
+        return;
+    }
+    // The slow road keeps what a 16-bit DI does: the offset wraps within the segment.
+    for (uint32_t i = 0; i < bytes; i++) pokeb(farp(fpseg(a), uint16_t(off + i)), uint8_t(v >> (8 * (i % 4))));
+}
+
+[[noreturn]] void hold() {
+    machine.host->hold();
+    std::abort();  // a host never returns from hold
+}
+
+}  // namespace bootshow

@@ -1,0 +1,290 @@
+// The display services on the virtual PC: mode set-up and its refusals, the
+// bank-switched window, the pages, the palette and the retrace.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "display/display.h"
+#include "pc/virt/vpc.h"
+#include "tests/harness.h"
+
+using namespace bootshow;
+using vpc::machine;
+
+namespace {
+
+class Vesa : public Bench {};
+
+struct Refusal {
+    const char* name;
+    vpc::Profile profile;
+    const char* message;
+};
+
+TEST_F(Vesa, RefusalsPrintTheirLineAndEndWithStatusOneBeforeTheModeSet) {
+    vpc::Profile novbe, nomode, win32, gran0, gran3;
+    novbe.vbe = false;
+    nomode.mode101 = false;
+    win32.winsize = 32;
+    gran0.granularity = 0;
+    gran3.granularity = 3;
+    const Refusal cases[] = {
+        {"no VBE", novbe, "VESA BIOS - Not found.\n"},
+        {"no mode 0x101", nomode, "VESA Mode [0101] - Not available.\n"},
+        {"32 KB window", win32, "VESA Winsize [32 Kb] - .\n"},
+        {"granularity 0", gran0, "VESA Granularity [0 Kb] - .\n"},
+        {"granularity 3", gran3, "VESA Granularity [3 Kb] - .\n"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot(c.profile);
+        testing::internal::CaptureStderr();
+        int status = -1;
+        try {
+            vesa();
+        } catch (const RunEnded& e) {
+            status = e.status;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(machine.stats.vesamodesets, 0u);
+        EXPECT_FALSE(machine.vesamode);
+    }
+}
+
+TEST_F(Vesa, BankStepFollowsTheGranularity) {
+    const uint16_t gran[] = {64, 32, 16, 4, 1};
+    const uint16_t step[] = {1, 2, 4, 16, 64};
+    for (int i = 0; i < 5; i++) {
+        vpc::Profile p;
+        p.granularity = gran[i];
+        boot(p);
+        vesa();
+        EXPECT_EQ(video.bankstep, step[i]) << "granularity " << gran[i];
+        EXPECT_EQ(video.pitch, 640);
+        EXPECT_TRUE(machine.vesamode);
+    }
+}
+
+TEST_F(Vesa, SavedModeIsRestoredWithoutBitSeven) {
+    EXPECT_EQ(getvmode(), 3);
+    vesa();
+    EXPECT_EQ(setvmode(3), 0);  // the virtual BIOS leaves AX = 0
+    EXPECT_EQ(getvmode(), 3);
+    EXPECT_FALSE(machine.vesamode);
+    setvmode(int16_t(0x83));
+    EXPECT_EQ(getvmode(), 3);
+}
+
+class Window : public Bench {
+protected:
+    void SetUp() override {
+        Bench::SetUp();
+        vesa();
+    }
+};
+
+TEST_F(Window, BankBoundaryFallsInsideRow102) {
+    FarPtr a = pixaddr(255, 102);
+    EXPECT_EQ(video.curbank, 0);
+    EXPECT_EQ(a, farp(0xA000, 0xFFFF));
+    a = pixaddr(256, 102);
+    EXPECT_EQ(video.curbank, 1);
+    EXPECT_EQ(a, farp(0xA000, 0x0000));
+    EXPECT_EQ(machine.winbase, 65536u);
+}
+
+TEST_F(Window, PageOneStartsInBankFourAtB000) {
+    setdrawpage(1);
+    EXPECT_EQ(video.drawbase, 307200u);
+    EXPECT_EQ(pixaddr(0, 0), farp(0xA000, 0xB000));
+    EXPECT_EQ(video.curbank, 4);
+}
+
+TEST_F(Window, FirstPixaddrMapsBankZeroAndLaterOnesOnlyOnAChange) {
+    EXPECT_EQ(video.curbank, -1);
+    pixaddr(0, 0);
+    EXPECT_EQ(machine.stats.setwindow, 1u);
+    EXPECT_EQ(machine.stats.farwindow, 1u);
+    pixaddr(100, 50);
+    EXPECT_EQ(machine.stats.setwindow, 1u);
+    // Switching pages does not forget the mapped bank.
+    setdrawpage(1);
+    setdrawpage(0);
+    EXPECT_EQ(video.curbank, 0);
+    pixaddr(5, 5);
+    EXPECT_EQ(machine.stats.setwindow, 1u);
+    setdrawpage(1);
+    pixaddr(5, 5);
+    EXPECT_EQ(machine.stats.setwindow, 2u);
+}
+
+TEST_F(Window, GranularityFourPassesBankFourAsPosition64) {
+    vpc::Profile p;
+    p.granularity = 4;
+    boot(p);
+    vesa();
+    setbank(4);
+    EXPECT_EQ(machine.winbase, 64u * 4096);
+    Regs r{};
+    r.ax = 0x4F05;
+    r.bx = 0x0100;  // get the position of window A
+    intr(0x10, r);
+    EXPECT_EQ(r.dx, 64);
+}
+
+TEST_F(Window, WithoutAWindowFunctionTheBankMovesThroughInt10) {
+    vpc::Profile p;
+    p.winfunc = false;
+    boot(p);
+    vesa();
+    EXPECT_EQ(video.mode.WinFuncPtr, 0u);
+    pixaddr(0, 200);
+    EXPECT_EQ(machine.stats.farwindow, 0u);
+    EXPECT_EQ(machine.stats.setwindow, 1u);
+    EXPECT_EQ(machine.winbase, 65536u);
+}
+
+TEST_F(Window, AnyNonZeroPageIsPageOne) {
+    EXPECT_EQ(setdrawpage(7), 7);
+    EXPECT_EQ(video.drawbase, 307200u);
+    EXPECT_EQ(setdrawpage(0), 0);
+    EXPECT_EQ(video.drawbase, 0u);
+    showpage(-3);
+    EXPECT_EQ(vpc::shownpage(), 1);
+    EXPECT_TRUE(vpc::inretrace(machine.host->now()));  // returns as the retrace begins
+    showpage(0);
+    EXPECT_EQ(vpc::shownpage(), 0);
+}
+
+TEST_F(Window, ShowpageSetsTheStartInTheDisplayPeriodAndReturnsAtTheNextRetrace) {
+    uint32_t before = machine.retraces;
+    showpage(1);
+    EXPECT_EQ(machine.retraces, before + 1);
+    EXPECT_EQ(machine.host->now(), vpc::retracestart(before + 1));
+    // A second call made during that retrace waits for it to end first.
+    showpage(0);
+    EXPECT_EQ(machine.retraces, before + 2);
+    EXPECT_EQ(vpc::shownpage(), 0);
+}
+
+class Palette : public Bench {
+protected:
+    void SetUp() override {
+        Bench::SetUp();
+        vesa();
+    }
+};
+
+TEST_F(Palette, SwapExchangesRedAndBlue) {
+    setpal(2, 60, 15, 15);
+    EXPECT_EQ(palette.rgb[2][0], 60);
+    EXPECT_EQ(palette.rgb[2][2], 15);
+    swaprb = 1;
+    setpal(2, 60, 15, 15);
+    EXPECT_EQ(palette.rgb[2][0], 15);
+    EXPECT_EQ(palette.rgb[2][1], 15);
+    EXPECT_EQ(palette.rgb[2][2], 60);
+    setpal(4, 48, 48, 48);
+    EXPECT_EQ(palette.rgb[4][0], 48);
+    EXPECT_EQ(palette.rgb[4][2], 48);
+}
+
+TEST_F(Palette, LoadpalWritesNineRegistersInTheDisplayPeriod) {
+    uint8_t before[768];
+    std::memcpy(before, machine.dac, 768);
+    for (int i = 0; i < 9; i++) setpal(int16_t(i), int16_t(i), int16_t(2 * i), int16_t(3 * i));
+    EXPECT_EQ(std::memcmp(before, machine.dac, 768), 0);  // setpal alone reaches no register
+    vsync();  // start inside the display period after a retrace
+    waitvsync(1);
+    showpage(0);  // now at the start of a retrace: loadpal must wait for its end
+    loadpal();
+    for (int i = 0; i < 9; i++) {
+        EXPECT_EQ(machine.dac[3 * i], i);
+        EXPECT_EQ(machine.dac[3 * i + 1], 2 * i);
+        EXPECT_EQ(machine.dac[3 * i + 2], 3 * i);
+    }
+    EXPECT_EQ(std::memcmp(before + 27, machine.dac + 27, 768 - 27), 0);
+    EXPECT_EQ(machine.stats.dacblocks, 1u);
+    EXPECT_EQ(machine.stats.dacblocksinretrace, 0u);
+    EXPECT_TRUE(vpc::inretrace(machine.host->now()));
+}
+
+TEST_F(Palette, SetdacIgnoresTheSwap) {
+    swaprb = 1;
+    setdac(1, 63, 20, 10);
+    EXPECT_EQ(machine.dac[3], 63);
+    EXPECT_EQ(machine.dac[4], 20);
+    EXPECT_EQ(machine.dac[5], 10);
+    EXPECT_EQ(palette.rgb[1][0], 0);
+}
+
+TEST_F(Palette, ModeSetLeavesTheDefaultVgaPalette) {
+    const uint8_t* d = machine.dac;
+    EXPECT_EQ(d[3 * 1 + 2], 42);  // blue
+    EXPECT_EQ(d[3 * 6 + 1], 21);  // brown
+    EXPECT_EQ(d[3 * 15], 63);
+    EXPECT_EQ(d[3 * 31], 63);     // the lightest grey
+    EXPECT_EQ(d[3 * 32 + 2], 63); // the hue rings start at blue
+    EXPECT_EQ(d[3 * 40], 63);     // ... and pass red at their ninth step
+    EXPECT_EQ(d[3 * 40 + 1], 0);
+    EXPECT_EQ(d[3 * 248], 0);
+}
+
+class Timing : public Bench {};
+
+TEST_F(Timing, WaitvsyncOfZeroOrLessReadsNoPort) {
+    waitvsync(0);
+    waitvsync(-4);
+    EXPECT_EQ(machine.stats.portreads, 0u);
+    EXPECT_EQ(machine.host->now(), 0u);
+}
+
+TEST_F(Timing, TwentyPeriodsAfterAVsyncTakeTwentyWholePeriods) {
+    vsync();
+    uint64_t start = machine.host->now();
+    uint32_t first = machine.retraces;
+    EXPECT_EQ(start, vpc::retracestart(first) + vpc::retracelength());
+    waitvsync(20);
+    EXPECT_EQ(machine.retraces, first + 20);
+    EXPECT_EQ(machine.host->now() - start, vpc::retracestart(first + 20) - vpc::retracestart(first));
+}
+
+TEST_F(Timing, RefreshRateSetsThePeriod) {
+    boot({}, "", 70);
+    waitvsync(70);
+    EXPECT_EQ(machine.retraces, 70u);
+    EXPECT_NEAR(double(machine.host->now()), 1e9, 1e5);
+}
+
+TEST_F(Timing, InkeyNeverWaits) {
+    EXPECT_EQ(inkey(), 0);
+    EXPECT_EQ(machine.retraces, 0u);
+    vpc::typekeys("a");
+    EXPECT_EQ(inkey(), 'a');
+    EXPECT_EQ(inkey(), 0);
+}
+
+TEST_F(Timing, WaitkeyIgnoresEarlierKeysAndTakesTheFirstLaterOne) {
+    boot({}, "0:early;10:x");
+    waitkey();
+    EXPECT_EQ(machine.retraces, 10u);
+    EXPECT_TRUE(machine.keys.empty());
+}
+
+TEST_F(Timing, WaitkeyConsumesBothCodesOfAnExtendedKey) {
+    boot({}, "5:{F1}");
+    waitkey();
+    EXPECT_TRUE(machine.keys.empty());
+}
+
+TEST_F(Timing, ADoubleByteCharacterLeavesItsTrailByte) {
+    boot({}, "5:\\x82\\xA0");
+    waitkey();
+    ASSERT_EQ(machine.keys.size(), 1u);
+    EXPECT_EQ(machine.keys.front(), 0xA0);
+    kbflush();
+    EXPECT_TRUE(machine.keys.empty());
+}
+
+}  // namespace
