@@ -87,6 +87,7 @@ endif()
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/src/raster/*.cpp")
 set(OLD_GLOB
   "/work/main/src/raster/stub.cpp"
+  "/work/main/src/raster/textstub.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")

@@ -1,6 +1,5 @@
 // Placeholder until the raster primitives land: draws nothing.
 #include "raster/raster.h"
-#include "raster/text.h"
 #include "display/display.h"
 
 namespace bootshow {
@@ -20,8 +19,4 @@ void spanput(int16_t, int16_t, int16_t, int16_t, int16_t, SpanTable) {}
 void arcscan(int16_t, int16_t, double, double, int16_t, int16_t, SpanTable) {}
 void arcscanwrap(int16_t, int16_t, double, double, int16_t, int16_t, SpanTable) {}
 void arcthick(int16_t, int16_t, double, double, int16_t, int16_t, int16_t) {}
-bool sjislead(uint8_t) { return false; }
-void putfont(int16_t, int16_t, uint16_t, int16_t, int16_t) {}
-void putstr(int16_t, int16_t, const char*, int16_t, int16_t) {}
-void typestr(int16_t, int16_t, const char*, int16_t, int16_t) {}
 }  // namespace bootshow

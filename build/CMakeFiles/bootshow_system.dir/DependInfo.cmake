@@ -15,6 +15,7 @@ set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/main/src/display/vesa.cpp" "CMakeFiles/bootshow_system.dir/src/display/vesa.cpp.o" "gcc" "CMakeFiles/bootshow_system.dir/src/display/vesa.cpp.o.d"
   "/work/main/src/display/window.cpp" "CMakeFiles/bootshow_system.dir/src/display/window.cpp.o" "gcc" "CMakeFiles/bootshow_system.dir/src/display/window.cpp.o.d"
   "/work/main/src/raster/stub.cpp" "CMakeFiles/bootshow_system.dir/src/raster/stub.cpp.o" "gcc" "CMakeFiles/bootshow_system.dir/src/raster/stub.cpp.o.d"
+  "/work/main/src/raster/textstub.cpp" "CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o" "gcc" "CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o.d"
   "/work/main/src/show/stub.cpp" "CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o" "gcc" "CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o.d"
   )
 

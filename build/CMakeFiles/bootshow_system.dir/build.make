@@ -167,10 +167,24 @@ CMakeFiles/bootshow_system.dir/src/raster/stub.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bootshow_system.dir/src/raster/stub.cpp.s"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/raster/stub.cpp -o CMakeFiles/bootshow_system.dir/src/raster/stub.cpp.s
 
+CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o: CMakeFiles/bootshow_system.dir/flags.make
+CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o: /work/main/src/raster/textstub.cpp
+CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o: CMakeFiles/bootshow_system.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o -MF CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o.d -o CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o -c /work/main/src/raster/textstub.cpp
+
+CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/raster/textstub.cpp > CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.i
+
+CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/raster/textstub.cpp -o CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.s
+
 CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o: CMakeFiles/bootshow_system.dir/flags.make
 CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o: /work/main/src/show/stub.cpp
 CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o: CMakeFiles/bootshow_system.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o -MF CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o.d -o CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o -c /work/main/src/show/stub.cpp
 
 CMakeFiles/bootshow_system.dir/src/show/stub.cpp.i: cmake_force
@@ -190,6 +204,7 @@ bootshow_system_OBJECTS = \
 "CMakeFiles/bootshow_system.dir/src/display/vesa.cpp.o" \
 "CMakeFiles/bootshow_system.dir/src/display/window.cpp.o" \
 "CMakeFiles/bootshow_system.dir/src/raster/stub.cpp.o" \
+"CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o" \
 "CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o"
 
 # External object files for target bootshow_system
@@ -202,10 +217,11 @@ libbootshow_system.a: CMakeFiles/bootshow_system.dir/src/display/timing.cpp.o
 libbootshow_system.a: CMakeFiles/bootshow_system.dir/src/display/vesa.cpp.o
 libbootshow_system.a: CMakeFiles/bootshow_system.dir/src/display/window.cpp.o
 libbootshow_system.a: CMakeFiles/bootshow_system.dir/src/raster/stub.cpp.o
+libbootshow_system.a: CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o
 libbootshow_system.a: CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o
 libbootshow_system.a: CMakeFiles/bootshow_system.dir/build.make
 libbootshow_system.a: CMakeFiles/bootshow_system.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Linking CXX static library libbootshow_system.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Linking CXX static library libbootshow_system.a"
 	$(CMAKE_COMMAND) -P CMakeFiles/bootshow_system.dir/cmake_clean_target.cmake
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/bootshow_system.dir/link.txt --verbose=$(VERBOSE)
 

@@ -13,6 +13,8 @@ file(REMOVE_RECURSE
   "CMakeFiles/bootshow_system.dir/src/display/window.cpp.o.d"
   "CMakeFiles/bootshow_system.dir/src/raster/stub.cpp.o"
   "CMakeFiles/bootshow_system.dir/src/raster/stub.cpp.o.d"
+  "CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o"
+  "CMakeFiles/bootshow_system.dir/src/raster/textstub.cpp.o.d"
   "CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o"
   "CMakeFiles/bootshow_system.dir/src/show/stub.cpp.o.d"
   "libbootshow_system.a"

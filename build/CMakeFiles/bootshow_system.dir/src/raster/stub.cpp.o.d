@@ -16,5 +16,5 @@ CMakeFiles/bootshow_system.dir/src/raster/stub.cpp.o: \
  /usr/include/x86_64-linux-gnu/bits/wchar.h \
  /usr/include/x86_64-linux-gnu/bits/stdint-intn.h \
  /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h /work/main/src/pc/pc.h \
- /work/main/src/raster/text.h /work/main/src/display/display.h \
+ /work/main/src/display/display.h \
  /usr/lib/gcc/x86_64-linux-gnu/12/include/stddef.h
