@@ -1,0 +1,187 @@
+// The Linux program as a user runs it: its own options, the key script, the
+// adapter profiles and the PNG frames.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "host/keys.h"
+#include "host/options.h"
+#include "tests/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string tempdir(const std::string& name) {
+    std::string d = ::testing::TempDir() + name + std::to_string(getpid());
+    fs::remove_all(d);
+    return d;
+}
+
+TEST(Program, RefusedAdaptersPrintTheirLineAndTouchNothing) {
+    struct Case {
+        const char* profile;
+        const char* line;
+    } cases[] = {
+        {"vbe=off", "VESA BIOS - Not found.\n"},
+        {"mode101=off", "VESA Mode [0101] - Not available.\n"},
+        {"winsize=32", "VESA Winsize [32 Kb] - .\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        std::string dir = tempdir("refused");
+        std::string err;
+        EXPECT_EQ(runprogram(std::string("--headless --frames=") + dir + " --adapter=" + c.profile, &err), 1);
+        EXPECT_EQ(err, c.line);
+        EXPECT_TRUE(fs::is_empty(dir));  // no frame: the display was never set up
+        fs::remove_all(dir);
+    }
+}
+
+TEST(Program, BadOptionsAreRefusedWithOneLineAndStatus64) {
+    const char* bad[] = {
+        "--frobnicate", "--refresh=0", "--refresh=fast", "--adapter=vbe=maybe", "--adapter=colour=red",
+        "--keys=5", "--keys=x:a", "--keys=5:\\q", "--keys=5:{F13}", "--frames", "--headless=yes", "--scale=0",
+    };
+    for (const char* arg : bad) {
+        SCOPED_TRACE(arg);
+        std::string err;
+        EXPECT_EQ(runprogram(std::string("--headless '") + arg + "'", &err), host::kStatusUsage);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("bootshow: ", 0), 0u) << err;
+    }
+}
+
+TEST(Program, HelpNamesEveryOptionAndStatus) {
+    std::string help = host::helptext();
+    for (const char* word : {"--headless", "--frames=DIR", "--keys=SCRIPT", "--adapter=PROFILE", "--refresh=HZ",
+                             "--record=FILE.gif", "--screenshot=FILE.png", "--scale=N", "--fullscreen", "--version",
+                             "{F1}", "\\xHH", "Exit status", "64"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    EXPECT_EQ(runprogram("--help >/dev/null"), 0);
+    EXPECT_EQ(runprogram("--version >/dev/null"), 0);
+}
+
+TEST(Program, SystemOptionsPassThroughInEitherForm) {
+    EXPECT_EQ(runprogram("--headless /k2"), 2);
+    EXPECT_EQ(runprogram("--headless -K2"), 2);
+    EXPECT_EQ(runprogram("--headless -k1"), 0);
+}
+
+struct PngImage {
+    int width = 0, height = 0, depth = 0, colortype = 0, palettesize = 0;
+    std::vector<uint8_t> pixels;
+    png_color palette[256];
+};
+
+bool readpng(const std::string& path, PngImage& img) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    img.width = int(png_get_image_width(png, info));
+    img.height = int(png_get_image_height(png, info));
+    img.depth = png_get_bit_depth(png, info);
+    img.colortype = png_get_color_type(png, info);
+    png_colorp pal;
+    if (png_get_PLTE(png, info, &pal, &img.palettesize)) std::copy(pal, pal + img.palettesize, img.palette);
+    img.pixels.resize(size_t(img.width) * img.height);
+    for (int y = 0; y < img.height; y++) png_read_row(png, img.pixels.data() + size_t(y) * img.width, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return true;
+}
+
+TEST(Program, FramesAreIndexedPngsNamedByRetraceWithTheDacAsPalette) {
+    std::string dir = tempdir("frames");
+    ASSERT_EQ(runprogram("--headless --frames=" + dir + " /k2"), 2);
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+    for (const std::string& n : names) {
+        EXPECT_EQ(n.size(), 10u) << n;
+        EXPECT_EQ(n.substr(6), ".png") << n;
+    }
+    PngImage img;
+    ASSERT_TRUE(readpng(dir + "/" + names.front(), img));
+    EXPECT_EQ(img.width, 640);
+    EXPECT_EQ(img.height, 480);
+    EXPECT_EQ(img.depth, 8);
+    EXPECT_EQ(img.colortype, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(img.palettesize, 256);
+    // The VGA default palette after the mode set: colour 15 is white, 63 << 2 | 63 >> 4.
+    EXPECT_EQ(img.palette[15].red, 255);
+    EXPECT_EQ(img.palette[1].blue, (42 << 2) | (42 >> 4));
+    fs::remove_all(dir);
+}
+
+TEST(Program, AnUncreatableFramesFolderIsRefusedBeforeTheRun) {
+    std::string err;
+    EXPECT_EQ(runprogram("--headless --frames=/proc/no/such/dir", &err), host::kStatusCantCreate);
+    EXPECT_NE(err.find("cannot create"), std::string::npos) << err;
+}
+
+TEST(KeyScript, EscapesAndNamedKeysGiveTheirBytes) {
+    std::vector<host::KeyEvent> ev;
+    std::string error;
+    ASSERT_TRUE(host::parsekeys("40: ;700:L.TSZN\\r;701:\\b\\e\\t\\x82\\xa0\\\\\\;\\{;702:{F1}{Up}{Del}", ev, error))
+        << error;
+    ASSERT_EQ(ev.size(), 4u);
+    EXPECT_EQ(ev[0].retrace, 40u);
+    EXPECT_EQ(ev[0].bytes, " ");
+    EXPECT_EQ(ev[1].bytes, "L.TSZN\r");
+    EXPECT_EQ(ev[2].bytes, std::string("\b\x1b\t\x82\xa0\\;{"));
+    EXPECT_EQ(ev[3].bytes, std::string("\0\x3b\0\x48\0\x53", 6));
+}
+
+TEST(KeyScript, FaultsNameTheirPosition) {
+    struct Case {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"5", "key script, character 2: expected ':' after the retrace number"},
+        {"a:b", "key script, character 1: expected a retrace number"},
+        {"5:ab\\", "key script, character 5: '\\' at the end of the script"},
+        {"5:\\xg0", "key script, character 3: '\\x' needs two hex digits"},
+        {"5:{Nope}", "key script, character 3: unknown key {Nope}"},
+        {"5:{F1", "key script, character 3: '{' without '}'"},
+        {"9:a;5:b", "key script, character 7: retrace numbers must not go down"},
+    };
+    for (const Case& c : cases) {
+        std::vector<host::KeyEvent> ev;
+        std::string error;
+        EXPECT_FALSE(host::parsekeys(c.script, ev, error)) << c.script;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(AdapterProfile, SettingsAndRefusals) {
+    vpc::Profile p;
+    std::string error;
+    ASSERT_TRUE(host::parseprofile("vbe=off,mode101=off,winfunc=off,dosv=off,winsize=32,granularity=4,vram=2048", p,
+                                   error));
+    EXPECT_FALSE(p.vbe);
+    EXPECT_FALSE(p.mode101);
+    EXPECT_FALSE(p.winfunc);
+    EXPECT_FALSE(p.dosv);
+    EXPECT_EQ(p.winsize, 32);
+    EXPECT_EQ(p.granularity, 4);
+    EXPECT_EQ(p.vramkb, 2048u);
+    for (const char* bad : {"vbe", "vbe=", "winsize=-1", "vram=10", "granularity=x", "speed=1", ""}) {
+        vpc::Profile q;
+        EXPECT_FALSE(host::parseprofile(bad, q, error)) << bad;
+    }
+}
+
+}  // namespace
