@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libbootshow_host.a"
-)

@@ -1,2 +1,0 @@
-# Empty dependencies file for bootshow_vpc.
-# This may be replaced when dependencies are built.

@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/bootshow_tests[1]_tests.cmake")
-  include("/work/main/build/bootshow_tests[1]_tests.cmake")
-else()
-  add_test(bootshow_tests_NOT_BUILT bootshow_tests_NOT_BUILT)
-endif()
