@@ -140,7 +140,7 @@ Options of this program:
 Key script TEXT: literal bytes, with \r Enter, \b Backspace, \e Escape,
 \t Tab, \xHH any byte, \\ \; \{ for themselves, and {F1}..{F12}, {Up},
 {Down}, {Left}, {Right}, {Home}, {End}, {PgUp}, {PgDn}, {Ins}, {Del} for
-extended keys (0, then the scan code). Example: --keys='40: ;700:L.TSZN\r'
+extended keys (0, then the scan code). Example: --keys='40: ;700:hello\r'
 
 Exit status:
   0    the show ended and the text mode was restored
