@@ -27,4 +27,7 @@ void emblem();
 void fadepal();
 void banner();
 
+// The fade parameter's next value: s + 0.02, rounded to single precision.
+float fadenext(float s);
+
 }  // namespace bootshow
