@@ -52,4 +52,19 @@ private:
     uint32_t written_ = 0;
 };
 
+// The last picture the display showed, written as writepng does when the run ends.
+class Screenshot : public Output {
+public:
+    explicit Screenshot(std::string path) : path_(std::move(path)) {}
+    void picture(uint32_t n, const vpc::Picture& pic) override;
+    // Nothing is written when no picture was shown.
+    bool finish(uint32_t retraces, std::string& error) override;
+
+private:
+    std::string path_;
+    bool have_ = false;
+    uint8_t pixels_[vpc::kPageBytes];
+    uint8_t dac_[768];
+};
+
 }  // namespace host

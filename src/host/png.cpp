@@ -1,5 +1,6 @@
 // PNG pictures and whole-file writing.
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,11 @@ bool writewhole(const std::string& path, const std::function<bool(std::FILE*)>& 
 }
 
 bool cancreate(const std::string& path, std::string& error) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = "cannot create " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
     return writewhole(temporaryname(path) + ".probe", [](std::FILE*) { return true; }, error) &&
            std::remove((temporaryname(path) + ".probe").c_str()) == 0;
 }
@@ -79,6 +85,16 @@ void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {
 bool FrameWriter::finish(uint32_t, std::string& error) {
     error = error_;
     return error_.empty();
+}
+
+void Screenshot::picture(uint32_t, const vpc::Picture& pic) {
+    std::memcpy(pixels_, pic.pixels, sizeof pixels_);
+    std::memcpy(dac_, pic.dac, sizeof dac_);
+    have_ = true;
+}
+
+bool Screenshot::finish(uint32_t, std::string& error) {
+    return !have_ || writepng(path_, vpc::Picture{pixels_, dac_}, error);
 }
 
 }  // namespace host

@@ -1,0 +1,4 @@
+# The Linux program's window (SDL2) and its GIF recording (giflib).
+find_package(SDL2 REQUIRED CONFIG)
+find_package(GIF REQUIRED)
+target_link_libraries(bootshow_host PUBLIC SDL2::SDL2 GIF::GIF)

@@ -1,0 +1,53 @@
+// The whole run as an animated GIF: the pictures the display showed, each
+// for as long as it was shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/output.h"
+
+struct GifFileType;
+
+namespace host {
+
+// GIF delays are whole centiseconds, and many viewers play delays under 2 cs
+// slowly. Picture changes are sampled on the centisecond grid (a picture
+// starts at the first whole centisecond of its display); a frame that would
+// last 1 cs gives way to the picture after it, which then starts up to 1 cs
+// early. So every delay is at least 2 cs, every frame starts within 1 cs of
+// its picture, and every picture shown for 2 cs or more is in the file.
+// Frames carry only the rectangle that changed, with unchanged pixels
+// transparent, and a local colour table where the DAC differs from the first.
+class GifRecorder : public Output {
+public:
+    GifRecorder(std::string path, uint32_t refresh_hz);
+    ~GifRecorder() override;
+    void picture(uint32_t n, const vpc::Picture& pic) override;
+    // Writes the file whole; nothing when no picture was shown.
+    bool finish(uint32_t retraces, std::string& error) override;
+
+    uint32_t frameswritten() const { return frames_; }
+
+private:
+    uint32_t centiseconds(uint32_t n) const;  // start of retrace n on the grid, from the first picture
+    void take(const vpc::Picture& pic);
+    bool emit(uint32_t delay);
+
+    std::string path_;
+    uint32_t hz_;
+    bool have_ = false;
+    uint32_t first_ = 0, last_ = 0;    // retraces of the first and the latest picture
+    uint32_t start_ = 0;               // the pending frame's start, cs
+    std::vector<uint8_t> pixels_;      // the pending frame's picture
+    uint8_t dac_[768] = {};
+    uint8_t globaldac_[768] = {};      // the first picture's DAC: the global colour table
+    std::vector<uint32_t> canvas_;     // what a player shows after the frames written so far, as RGB
+    std::vector<uint8_t> file_;
+    GifFileType* gif_ = nullptr;
+    uint32_t frames_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace host

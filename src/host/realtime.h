@@ -1,0 +1,50 @@
+// A run in real time: the machine's clock is the monotonic clock, and a poll
+// whose answer cannot change before a known time sleeps instead of spinning.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/keys.h"
+#include "host/output.h"
+#include "host/window.h"
+#include "pc/virt/vpc.h"
+
+namespace host {
+
+class RealTimeHost : public vpc::Host {
+public:
+    // A poll sleeps until this long before the moment its answer changes, then once more to that moment.
+    static constexpr uint64_t kWakeEarly = 200000;  // ns
+
+    // window may be null: a real-time run without one (for tests).
+    explicit RealTimeHost(Window* window, std::vector<KeyEvent> script = {});
+    // Puts the script's events for retrace 0 in the key queue; after vpc::reset.
+    void typeearlykeys();
+    void addoutput(Output* out) { outputs_.push_back(out); }
+
+    uint64_t now() override;
+    void portpoll(uint64_t quiet_until) override;
+    void keypoll(uint64_t next_retrace) override;
+    void retrace(uint32_t n, const vpc::Picture& pic) override;
+    void modeset(uint16_t mode) override;
+    [[noreturn]] void hold() override;
+
+    // How far the machine's clock is behind the monotonic clock, in ns.
+    uint64_t lag() const { return lag_; }
+
+private:
+    uint64_t monotonic() const;
+    void quietuntil(uint64_t t);
+    void stall(uint64_t since) { lag_ += monotonic() - since; }
+
+    Window* window_;
+    std::vector<KeyEvent> script_;
+    size_t next_ = 0;
+    std::vector<Output*> outputs_;
+    uint64_t origin_;
+    uint64_t lag_ = 0;
+    uint64_t lastportquiet_ = UINT64_MAX, lastkeyquiet_ = UINT64_MAX;
+};
+
+}  // namespace host

@@ -1,0 +1,30 @@
+#include "host/signals.h"
+
+#include <signal.h>
+
+#include <csignal>
+
+#include "host/rt.h"
+
+namespace host {
+
+static volatile std::sig_atomic_t caught;
+
+static void note(int sig) { caught = sig == SIGINT ? kStatusInterrupted : kStatusTerminated; }
+
+void catchsignals() {
+    struct sigaction sa = {};
+    sa.sa_handler = note;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a sleeping poll wakes up at once
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int caughtsignal() { return caught; }
+
+void endifsignalled() {
+    if (caught) endrun(caught);
+}
+
+}  // namespace host

@@ -1,0 +1,69 @@
+// The show on a desktop: an SDL window that shows the display's pictures at
+// an integer scale with sharp pixels, and the keys typed into it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/virt/vpc.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace host {
+
+constexpr int kStatusClosed = 4;      // the window was closed
+constexpr int kStatusNoWindow = 5;    // the window could not be opened
+
+// A desktop is there: DISPLAY or WAYLAND_DISPLAY is set and SDL's video
+// starts. When it does not, why says so (empty when neither is set).
+bool startdesktop(std::string& why);
+void stopdesktop();
+
+// The DOS console bytes of typed text: ASCII as it is, other characters as
+// Shift-JIS (two bytes for a double-byte character); what has no Shift-JIS
+// code is dropped.
+std::string textbytes(const std::string& utf8);
+// The DOS console bytes of a key press (an SDL key code and its modifiers)
+// that types no text: Enter 13, Backspace 8, Escape 27, Tab 9, Ctrl with a
+// letter 1 to 26, function and cursor keys 0 and their scan code. Empty for
+// every other key.
+std::string keybytes(int32_t sym, uint16_t mod);
+
+// The largest integer scale at which a width x height picture fits the
+// area, at least 1; at most want when want is not 0.
+uint32_t fitscale(int areawidth, int areaheight, uint32_t want);
+
+class Window {
+public:
+    Window(uint32_t scale, bool fullscreen) : wantscale_(scale), fullscreen_(fullscreen) {}
+    ~Window() { close(); }
+    bool open(std::string& error);
+    void close();
+    bool isopen() const { return window_ != nullptr; }
+    // Brings the window up to the picture; only what changed is drawn.
+    void show(const vpc::Picture& pic);
+    // Takes the window's events: typed keys go to the key queue. False once
+    // the window has been closed.
+    bool pump();
+    uint32_t scale() const { return scale_; }
+
+private:
+    void layout();
+    void draw(const uint8_t* pix, const uint32_t* lut, int left, int top, int right, int bottom);
+
+    uint32_t wantscale_;
+    bool fullscreen_;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    uint32_t chosenscale_ = 1;       // the scale the window was opened with
+    uint32_t scale_ = 1;             // the scale that fits its surface
+    int originx_ = 0, originy_ = 0;
+    bool stale_ = true;              // the surface must be drawn whole
+    std::vector<uint8_t> pixels_;    // the picture shown last
+    uint8_t dac_[768] = {};
+    std::vector<uint32_t> shown_;    // its colours in the surface's format
+};
+
+}  // namespace host
