@@ -8,6 +8,7 @@
 #include "author/author.h"
 #include "control/main.h"
 #include "display/display.h"
+#include "display/font.h"
 #include "host/rt.h"
 #include "raster/raster.h"
 #include "show/show.h"
@@ -19,6 +20,7 @@ void resetsystem() {
     palette = PaletteTable{};
     swaprb = 0;
     cursor = 0;
+    fontsource = FontSource{};
     emblemstate = EmblemState{};
     std::memset(passbuf, 0, sizeof passbuf);
 }

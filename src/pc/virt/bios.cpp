@@ -226,7 +226,7 @@ void int15(Regs& r) {
     if (!machine.profile.dosv) { r.carry = 1; r.ax = 0x8600; return; }  // as a machine without DOS/V answers
     uint16_t fn = 0;
     if (hibyte(r.bx) == 0 && r.dx == 0x0810) fn = kFontSbcsOff;
-    if (hibyte(r.bx) == 1 && r.dx == 0x1010) fn = kFontDbcsOff;
+    if (hibyte(r.bx) == 1 && r.dx == 0x1010 && machine.profile.dosvdbcs) fn = kFontDbcsOff;
     if (!fn || r.bp != 0) { r.carry = 1; r.ax = 0x0100; return; }
     r.es = kRomSeg, r.bx = fn, r.ax = 0x0000, r.carry = 0;
 }
@@ -249,8 +249,19 @@ void romcall(uint16_t off, Regs& r) {
                 return;
             }
             break;
-        case kFontSbcsOff: fontread(r, false); return;
-        case kFontDbcsOff: fontread(r, true); return;
+        // The read routines exist only where the service does, and only for the sizes it offers.
+        case kFontSbcsOff:
+            if (machine.profile.dosv) {
+                fontread(r, false);
+                return;
+            }
+            break;
+        case kFontDbcsOff:
+            if (machine.profile.dosv && machine.profile.dosvdbcs) {
+                fontread(r, true);
+                return;
+            }
+            break;
     }
     std::fprintf(stderr, "virtual PC: far call to %04X:%04X, where no routine is\n", kRomSeg, off);
     std::abort();

@@ -22,6 +22,7 @@ struct Profile {
     bool mode101 = true;      // mode 0x101 offered
     bool winfunc = true;      // ModeInfoBlock carries a window function
     bool dosv = true;         // DOS/V font service on INT 15h
+    bool dosvdbcs = true;     // of it, the 16 x 16 size (off: only 8 x 16 is offered)
     uint16_t winsize = 64;    // KB
     uint16_t granularity = 64;  // KB
     uint32_t vramkb = 1024;
