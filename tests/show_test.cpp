@@ -484,4 +484,75 @@ TEST(EmblemNumbers, EveryFrameOfTheRunTruncatesAwayFromAnIntegerOrOnAnAxis) {
     }
 }
 
+// ---- the whole show ----
+
+// A digest of every picture scanned out: its pixels and DAC registers 0 to 8.
+struct Pictures : host::Output {
+    std::vector<uint64_t> pixels;
+    std::vector<std::array<uint8_t, 27>> dac;
+    void picture(uint32_t, const vpc::Picture& pic) override {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t i = 0; i < vpc::kPageBytes; i++) h = (h ^ pic.pixels[i]) * 1099511628211ull;
+        pixels.push_back(h);
+        std::array<uint8_t, 27> d;
+        std::memcpy(d.data(), pic.dac, 27);
+        dac.push_back(d);
+    }
+};
+
+class Show : public Bench {};
+
+TEST_F(Show, PlaysEmblemPauseFadePauseBannerInFiveHundredAndEightRetraces) {
+    EXPECT_EQ(runmain({"/k2"}), 2);
+    // The clear's showpage and the start palette's loadpal 1 each, the
+    // emblem 133, the fade 153, the banner 172. The pauses of 20 and 30
+    // begin in the retrace that the emblem's last showpage and the fade's
+    // last loadpal return in, and wait for its end first: 19 and 29 more.
+    EXPECT_EQ(machine.retraces, 1u + 1 + 133 + 19 + 153 + 29 + 172);
+    EXPECT_EQ(machine.stats.dacblocks, 1u + 153) << "the start palette, then one upload a fade step";
+    EXPECT_EQ(vpc::shownpage(), 0);
+    EXPECT_TRUE(machine.vesamode) << "the banner stays on the screen";
+    // The banner's red is the fade's entry 6; the emblem's bar shows at column 320.
+    EXPECT_EQ(machine.dac[18], 59);
+    EXPECT_EQ(machine.dac[19], 14);
+    EXPECT_EQ(vpc::pagepixel(0, 320, 120), 8);
+    EXPECT_EQ(vpc::pagepixel(0, 320, 150), 8);
+    EXPECT_EQ(vpc::pagepixel(0, 321, 116), 0) << "the first cell of a right piece";
+    EXPECT_EQ(vpc::pagepixel(0, 319, 116), 0) << "the last cell of a left piece";
+}
+
+TEST_F(Show, TheSwapExchangesRedAndBlueInEveryPictureAndNothingElse) {
+    Pictures plain, swapped;
+    host_->addoutput(&plain);
+    EXPECT_EQ(runmain({"/k2"}), 2);
+    boot();
+    host_->addoutput(&swapped);
+    EXPECT_EQ(runmain({"/k2", "/b"}), 2);
+    ASSERT_EQ(plain.pixels.size(), swapped.pixels.size());
+    ASSERT_EQ(plain.pixels.size(), 508u);
+    // Picture 1 is the cleared page in the mode's default palette, before
+    // the start palette: the swap acts only on what setpal stores.
+    EXPECT_EQ(plain.dac[0], swapped.dac[0]);
+    int differ = 0;
+    for (size_t n = 1; n < plain.pixels.size(); n++) {
+        ASSERT_EQ(plain.pixels[n], swapped.pixels[n]) << "picture " << n + 1;
+        for (int i = 0; i < 9; i++) {
+            const uint8_t *a = &plain.dac[n][3 * i], *b = &swapped.dac[n][3 * i];
+            ASSERT_EQ(a[0], b[2]) << "picture " << n + 1 << " entry " << i;
+            ASSERT_EQ(a[1], b[1]) << "picture " << n + 1 << " entry " << i;
+            ASSERT_EQ(a[2], b[0]) << "picture " << n + 1 << " entry " << i;
+            differ += a[0] != a[2];
+        }
+    }
+    EXPECT_GT(differ, 0) << "the show has colours where red and blue differ";
+}
+
+TEST(ShowProgram, PlaysHeadlessToItsEndAndLeavesAsTheOptionsSay) {
+    // Without keys the run waits for one after the banner until the watchdog ends it.
+    EXPECT_EQ(runprogram("--headless"), host::kStatusStopped);
+    EXPECT_EQ(runprogram("--headless --keys='600: '"), 0);
+    EXPECT_EQ(runprogram("--headless /k2"), 2);
+    EXPECT_EQ(runprogram("--headless /k1"), 0);
+}
+
 }  // namespace
