@@ -1,0 +1,128 @@
+# BOOTSHOW.COM: the system for DOS, compiled by this machine's g++ as real-mode
+# code with 32-bit prefixes for a 386, linked by GNU ld with our own script
+# into a flat .COM. The small DOS programs of the tests (tests/dos) are built
+# the same way, and the DOSBox tests are registered here.
+#
+# Run as a script (cmake -P) it checks the size of a built program.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  file(SIZE "${FILE}" _dos_size)
+  if(_dos_size GREATER LIMIT)
+    message(FATAL_ERROR "${FILE} has ${_dos_size} bytes; at most ${LIMIT} are allowed")
+  endif()
+  return()
+endif()
+
+set(DOS_SIZE_LIMIT 32768)
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(DOS_CXX "${CMAKE_CXX_COMPILER}")
+else()
+  find_program(DOS_CXX NAMES g++ REQUIRED)
+endif()
+find_program(DOS_LD NAMES ld REQUIRED)
+find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
+execute_process(COMMAND "${DOS_CXX}" -print-file-name=include
+  OUTPUT_VARIABLE DOS_GCC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# Freestanding: only GCC's own headers (stdint.h, stddef.h, stdarg.h), no
+# host library, no exceptions, no unwind tables. -fcheck-new: a failed new
+# gives null. min-pagesize=0: addresses near 0 are ordinary memory here.
+set(DOS_CXXFLAGS
+  -m16 -march=i386 -std=c++20 -O2 -DBOOTSHOW_DOS
+  -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
+  -fcf-protection=none -fno-threadsafe-statics -fcheck-new
+  -mpreferred-stack-boundary=2 --param=min-pagesize=0
+  -ffunction-sections -fdata-sections
+  -nostdinc -nostdinc++ -isystem "${DOS_GCC_INCLUDE}"
+  -Wall -Wextra -Werror
+  -I "${CMAKE_SOURCE_DIR}/src" -I "${CMAKE_SOURCE_DIR}")
+if(BOOTSHOW_GENERATED_DIR)
+  list(APPEND DOS_CXXFLAGS -I "${BOOTSHOW_GENERATED_DIR}")
+endif()
+
+set(DOS_DIR "${CMAKE_BINARY_DIR}/dos")
+set(DOS_LINKER_SCRIPT "${CMAKE_SOURCE_DIR}/src/pc/dos/com.ld")
+
+# The object of one source (C++ or assembler), in DOS_DIR by its path.
+function(dos_object src out)
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${src}")
+  set(obj "${DOS_DIR}/obj/${rel}.o")
+  get_filename_component(objdir "${obj}" DIRECTORY)
+  file(MAKE_DIRECTORY "${objdir}")
+  add_custom_command(OUTPUT "${obj}"
+    COMMAND "${DOS_CXX}" ${DOS_CXXFLAGS} -MD -MF "${obj}.d" -c "${src}" -o "${obj}"
+    DEPENDS "${src}"
+    DEPFILE "${obj}.d"
+    COMMENT "DOS: ${rel}"
+    VERBATIM)
+  set(${out} "${obj}" PARENT_SCOPE)
+endfunction()
+
+# A .COM from sources: dos_program(OUTPUT path SOURCES ... [LIMIT bytes]).
+function(dos_program name)
+  cmake_parse_arguments(P "" "OUTPUT;LIMIT" "SOURCES" ${ARGN})
+  set(objects "")
+  foreach(src ${P_SOURCES})
+    dos_object("${src}" obj)
+    list(APPEND objects "${obj}")
+  endforeach()
+  set(elf "${DOS_DIR}/${name}.elf")
+  set(check "")
+  if(P_LIMIT)
+    set(check COMMAND "${CMAKE_COMMAND}" -DFILE=${P_OUTPUT} -DLIMIT=${P_LIMIT}
+      -P "${CMAKE_SOURCE_DIR}/cmake/dos.cmake")
+  endif()
+  add_custom_command(OUTPUT "${P_OUTPUT}"
+    COMMAND "${DOS_LD}" -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments
+      -T "${DOS_LINKER_SCRIPT}" -Map "${DOS_DIR}/${name}.map" -o "${elf}" ${objects}
+    COMMAND "${DOS_OBJCOPY}" -O binary "${elf}" "${P_OUTPUT}"
+    ${check}
+    DEPENDS ${objects} "${DOS_LINKER_SCRIPT}"
+    COMMENT "DOS: linking ${name}"
+    VERBATIM)
+  add_custom_target(dos_${name} ALL DEPENDS "${P_OUTPUT}")
+endfunction()
+
+# The DOS runtime: start-up, seam, library. entry.cpp hands over to the system.
+file(GLOB DOS_RUNTIME CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/pc/dos/*.cpp" "${CMAKE_SOURCE_DIR}/src/pc/dos/*.S")
+list(REMOVE_ITEM DOS_RUNTIME "${CMAKE_SOURCE_DIR}/src/pc/dos/entry.cpp")
+file(GLOB_RECURSE DOS_SYSTEM CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/control/*.cpp" "${CMAKE_SOURCE_DIR}/src/display/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/raster/*.cpp" "${CMAKE_SOURCE_DIR}/src/show/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/author/*.cpp")
+
+dos_program(bootshow OUTPUT "${CMAKE_BINARY_DIR}/BOOTSHOW.COM" LIMIT ${DOS_SIZE_LIMIT}
+  SOURCES ${DOS_SYSTEM} ${DOS_RUNTIME} "${CMAKE_SOURCE_DIR}/src/pc/dos/entry.cpp")
+
+# The test programs that run beside it in DOSBox.
+set(DOS_TESTDIR "${CMAKE_SOURCE_DIR}/tests/dos")
+dos_program(launch OUTPUT "${DOS_DIR}/LAUNCH.COM" SOURCES "${DOS_TESTDIR}/launch.cpp" ${DOS_RUNTIME})
+dos_program(dump OUTPUT "${DOS_DIR}/DUMP.COM" SOURCES "${DOS_TESTDIR}/dump.cpp" ${DOS_RUNTIME})
+dos_program(keyfeed OUTPUT "${DOS_DIR}/KEYFEED.COM"
+  SOURCES "${DOS_TESTDIR}/keyfeed.cpp" "${DOS_TESTDIR}/keyhook.S" ${DOS_RUNTIME})
+
+# The same runs on the virtual PC, for the comparison.
+add_executable(bootshow_dosref "${DOS_TESTDIR}/reference.cpp")
+target_link_libraries(bootshow_dosref PRIVATE bootshow_host)
+
+# The DOSBox tests: each run is bounded (120 s inside the script). They test
+# the DOS program, which a sanitizer build does not change, so they run in
+# the ordinary build only.
+add_test(NAME dos_com_size COMMAND "${CMAKE_COMMAND}" -DFILE=${CMAKE_BINARY_DIR}/BOOTSHOW.COM
+  -DLIMIT=${DOS_SIZE_LIMIT} -P "${CMAKE_SOURCE_DIR}/cmake/dos.cmake")
+if(NOT BOOTSHOW_SANITIZE)
+  string(HEX "${BOOTSHOW_AUTHOR_PASSWORD}" _dos_password)
+  foreach(case k2 k2swap vgaonly finalkey password)
+    add_test(NAME dosbox_${case} COMMAND bash "${DOS_TESTDIR}/dosbox-test" ${case} "${CMAKE_BINARY_DIR}" ${_dos_password})
+    set_tests_properties(dosbox_${case} PROPERTIES TIMEOUT 200 SKIP_RETURN_CODE 77)
+  endforeach()
+endif()
+
+# The benchmark: the emblem's pace in DOSBox at two fixed CPU speeds.
+add_custom_target(bench_dos_pace
+  COMMAND bash "${CMAKE_SOURCE_DIR}/bench/dos-pace" "${CMAKE_BINARY_DIR}"
+  DEPENDS dos_bootshow dos_launch bootshow_dosref
+  USES_TERMINAL VERBATIM)

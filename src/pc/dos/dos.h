@@ -1,0 +1,46 @@
+// The DOS build's own runtime, beyond pc.h and rt.h: what the start-up,
+// the seam and the small DOS programs of the tests share.
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "pc/pc.h"
+
+namespace dos {
+
+// The program's entry, called by the start-up with the command line.
+int appmain(int argc, char** argv);
+
+// Our one segment (CS = DS = ES = SS).
+uint16_t ourseg();
+
+// The register file of realcall: the target is a far pointer, offset first.
+struct RealRegs {
+    uint16_t ax, bx, cx, dx, si, di, bp, es;
+    uint16_t carry;
+    uint16_t targetoff, targetseg;
+};
+
+// n bytes of far memory into our own.
+void farread(void* to, bootshow::FarPtr from, uint16_t n);
+uint16_t peekw(bootshow::FarPtr a);
+uint32_t peekl(bootshow::FarPtr a);
+void pokew(bootshow::FarPtr a, uint16_t v);
+
+// printf-style formatting into buf (%d %u %x %s %c, flags 0 and -, a
+// width, l ignored); the text is cut to size - 1 bytes and always ends in
+// a zero. The length written.
+size_t vformat(char* buf, size_t size, const char* fmt, va_list args);
+size_t format(char* buf, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// DOS handle calls; false when DOS refuses.
+bool writehandle(uint16_t handle, const void* data, uint16_t n);
+// Text for a DOS text stream: every "\n" goes out as "\r\n".
+void writetext(uint16_t handle, const char* text, size_t n);
+
+}  // namespace dos
+
+extern "C" dos::RealRegs realregs;
+extern "C" void realcall(uint32_t interrupt);

@@ -1,0 +1,5 @@
+// BOOTSHOW.COM: the start-up hands the command line to the system.
+#include "control/main.h"
+#include "pc/dos/dos.h"
+
+int dos::appmain(int argc, char** argv) { return bootshow::main(argc, argv); }
