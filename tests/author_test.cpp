@@ -298,7 +298,10 @@ Configured configure(const std::string& dir, const std::string& pw, bool initcac
     std::string cmd = shellquote(BOOTSHOW_CMAKE_COMMAND) + " " + setting + " -S " + shellquote(src) + " -B " +
                       shellquote(dir) + " >" + shellquote(log) + " 2>&1";
     int status = std::system(cmd.c_str());
-    return {status, readfile(log), readfile(dir + "/generated/authordigest.h")};
+    Configured c{status, readfile(log), readfile(dir + "/generated/authordigest.h")};
+    fs::remove(log);
+    fs::remove(dir + ".cmake");
+    return c;
 }
 
 // The salt and digest of a generated header.
