@@ -2,6 +2,7 @@
 // dialogue, the entry line, and the closing quotation with its hold.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +32,11 @@ using vpc::machine;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A path for scratch files of this test process, apart from any other run's.
+std::string scratch(const std::string& name) {
+    return ::testing::TempDir() + "author-" + name + "-" + std::to_string(getpid());
+}
 
 // ---- The password as configured, and digests ----
 
@@ -123,7 +129,7 @@ std::vector<uint8_t> page(int p) {
             where << " (" << i % vpc::kWidth << "," << i / vpc::kWidth << ")=" << int(actual[i]) << " not "
                   << int(want.px[i]);
     if (differ == 0) return ::testing::AssertionSuccess();
-    std::string path = ::testing::TempDir() + "author-" + name + ".png", error;
+    std::string path = scratch(name) + ".png", error;
     host::writepng(path, vpc::Picture{actual.data(), machine.dac}, error);
     return ::testing::AssertionFailure() << name << ": " << differ << " pixels differ:" << where.str() << "\n(actual in "
                                          << path << ")";
@@ -285,7 +291,7 @@ std::string readfile(const std::string& path) {
 // folder dir: with -D, or with an initial-cache script (-C), the one way
 // that keeps trailing spaces, which CMake strips from -D values.
 Configured configure(const std::string& dir, const std::string& pw, bool initcache = false) {
-    std::string src = ::testing::TempDir() + "author-pwproject";
+    std::string src = dir + "-project";  // one of its own: ctest runs the tests side by side
     fs::create_directories(src);
     std::ofstream(src + "/CMakeLists.txt") << "cmake_minimum_required(VERSION 3.20)\nproject(pwcheck NONE)\ninclude(\""
                                            << BOOTSHOW_SOURCE_DIR << "/cmake/password.cmake\")\n";
@@ -301,6 +307,7 @@ Configured configure(const std::string& dir, const std::string& pw, bool initcac
     Configured c{status, readfile(log), readfile(dir + "/generated/authordigest.h")};
     fs::remove(log);
     fs::remove(dir + ".cmake");
+    fs::remove_all(src);
     return c;
 }
 
@@ -331,7 +338,7 @@ TEST(PasswordSetting, TheHeaderHoldsASaltAndTheDigestOfSaltAndPasswordNotTheText
     int i = 0;
     for (const auto& [pw, initcache] : cases) {
         SCOPED_TRACE("case " + std::to_string(i));
-        std::string dir = ::testing::TempDir() + "author-pw" + std::to_string(i++);
+        std::string dir = scratch("pw" + std::to_string(i++));
         fs::remove_all(dir);
         Configured c = configure(dir, pw, initcache);
         ASSERT_EQ(c.status, 0) << c.log;
@@ -347,7 +354,7 @@ TEST(PasswordSetting, TheHeaderHoldsASaltAndTheDigestOfSaltAndPasswordNotTheText
 }
 
 TEST(PasswordSetting, TheSaltStaysWithThePasswordAndChangesWithIt) {
-    std::string dir = ::testing::TempDir() + "author-pwsalt";
+    std::string dir = scratch("pwsalt");
     fs::remove_all(dir);
     Configured a = configure(dir, "first");
     Configured b = configure(dir, "first");
@@ -358,7 +365,7 @@ TEST(PasswordSetting, TheSaltStaysWithThePasswordAndChangesWithIt) {
     EXPECT_NE(saltof(c.header), saltof(a.header));
     EXPECT_EQ(digestof(c.header), sha256hex(saltof(c.header) + "second"));
     // Another build folder of the same password gets a salt of its own.
-    std::string other = ::testing::TempDir() + "author-pwsalt2";
+    std::string other = scratch("pwsalt2");
     fs::remove_all(other);
     EXPECT_NE(saltof(configure(other, "first").header), saltof(a.header));
     fs::remove_all(dir);
@@ -378,7 +385,7 @@ TEST(PasswordSetting, AnUnfitPasswordStopsTheConfigureWithoutShowingIt) {
     int i = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
-        std::string dir = ::testing::TempDir() + "author-pwbad" + std::to_string(i++);
+        std::string dir = scratch("pwbad" + std::to_string(i++));
         fs::remove_all(dir);
         Configured r = configure(dir, c.pw);
         EXPECT_NE(r.status, 0);
@@ -803,7 +810,7 @@ bool readindexed(const std::string& path, Png& img) {
 
 TEST_F(AuthorRun, TheProgramWithTheRightPasswordEndsByItselfWithTheQuotationInItsLastFrame) {
     const uint32_t k = finalkey();  // the program's run is the same, retrace for retrace
-    std::string dir = ::testing::TempDir() + "author-frames";
+    std::string dir = scratch("frames");
     fs::remove_all(dir);
     std::string keys = script({{k, " "}, {k + 40, " "}, {k + 120, password() + "\r"}});
     std::string err;
