@@ -18,6 +18,8 @@ namespace host {
 // last 1 cs gives way to the picture after it, which then starts up to 1 cs
 // early. So every delay is at least 2 cs, every frame starts within 1 cs of
 // its picture, and every picture shown for 2 cs or more is in the file.
+// The file lasts as long as the run, within 1 cs; only a last picture shown
+// for less than 2 cs is held for 2.
 // Frames carry only the rectangle that changed, with unchanged pixels
 // transparent, and a local colour table where the DAC differs from the first.
 class GifRecorder : public Output {

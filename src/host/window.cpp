@@ -22,6 +22,9 @@ bool startdesktop(std::string& why) {
     if (!envset("DISPLAY") && !envset("WAYLAND_DISPLAY")) return false;
     // Ctrl-C and SIGTERM are the program's own (host/signals.h), not a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's own pixels where the system has them (X11's shared memory):
+    // a GL renderer would cost more than the copy it saves, much more in software.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
         return false;
@@ -125,7 +128,7 @@ bool Window::open(std::string& error) {
     }
     SDL_StartTextInput();
     pixels_.assign(vpc::kPageBytes, 0);
-    shown_.assign(vpc::kPageBytes, 0);
+    boxesvalid_ = false;
     layout();
     return true;
 }
@@ -148,32 +151,50 @@ void Window::layout() {
 
 void Window::show(const vpc::Picture& pic) {
     if (!window_ || !surface_) return;
-    if (!stale_ && std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0 &&
-        std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
-        return;
+    bool samepixels = std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0;
+    if (!stale_ && samepixels && std::memcmp(dac_, pic.dac, sizeof dac_) == 0) return;
     uint32_t lut[256];
-    for (int i = 0; i < 256; i++)
+    bool recoloured[256], anyrecoloured = false;
+    for (int i = 0; i < 256; i++) {
         lut[i] = SDL_MapRGB(surface_->format, dacto8(pic.dac[3 * i]), dacto8(pic.dac[3 * i + 1]),
                             dacto8(pic.dac[3 * i + 2]));
+        recoloured[i] = lut[i] != lut_[i];
+        anyrecoloured |= recoloured[i];
+    }
+    // The rectangle of pixels whose colour changed: a new index, or an index with new levels.
     int left = 0, top = 0, right = vpc::kWidth - 1, bottom = vpc::kHeight - 1;
     if (stale_) {
         SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
     } else {
         left = vpc::kWidth, top = vpc::kHeight, right = -1, bottom = -1;
-        for (int y = 0; y < vpc::kHeight; y++) {
-            const uint8_t* row = pic.pixels + size_t(y) * vpc::kWidth;
-            const uint32_t* was = shown_.data() + size_t(y) * vpc::kWidth;
+        auto differs = [&](const uint8_t* now, const uint8_t* was, int x) {
+            return now[x] != was[x] || recoloured[now[x]];
+        };
+        if (samepixels) {
+            // Only levels changed (a palette fade): the rectangles of the recoloured indices.
+            if (!boxesvalid_) indexboxes(pic.pixels);
+            for (int i = 0; i < 256; i++)
+                if (recoloured[i] && boxes_[i].right >= 0) {
+                    left = std::min(left, int(boxes_[i].left)), right = std::max(right, int(boxes_[i].right));
+                    top = std::min(top, int(boxes_[i].top)), bottom = std::max(bottom, int(boxes_[i].bottom));
+                }
+        }
+        for (int y = 0; y < vpc::kHeight && !samepixels; y++) {
+            const uint8_t* now = pic.pixels + size_t(y) * vpc::kWidth;
+            const uint8_t* was = pixels_.data() + size_t(y) * vpc::kWidth;
+            if (!anyrecoloured && std::memcmp(now, was, vpc::kWidth) == 0) continue;
             int x0 = 0;
-            while (x0 < vpc::kWidth && lut[row[x0]] == was[x0]) x0++;
+            while (x0 < vpc::kWidth && !differs(now, was, x0)) x0++;
             if (x0 == vpc::kWidth) continue;
             int x1 = vpc::kWidth - 1;
-            while (lut[row[x1]] == was[x1]) x1--;
+            while (!differs(now, was, x1)) x1--;
             left = std::min(left, x0), right = std::max(right, x1);
             top = std::min(top, y), bottom = y;
         }
     }
-    std::memcpy(pixels_.data(), pic.pixels, vpc::kPageBytes);
+    if (!samepixels) std::memcpy(pixels_.data(), pic.pixels, vpc::kPageBytes), boxesvalid_ = false;
     std::memcpy(dac_, pic.dac, sizeof dac_);
+    std::memcpy(lut_, lut, sizeof lut_);
     if (right < 0) return;  // new indices or levels, the same colours
     draw(pic.pixels, lut, left, top, right, bottom);
     if (stale_) {
@@ -186,6 +207,20 @@ void Window::show(const vpc::Picture& pic) {
     }
 }
 
+// Where each index occurs in the picture.
+void Window::indexboxes(const uint8_t* pix) {
+    for (Box& b : boxes_) b = Box{vpc::kWidth, vpc::kHeight, -1, -1};
+    for (int16_t y = 0; y < int16_t(vpc::kHeight); y++)
+        for (int16_t x = 0; x < int16_t(vpc::kWidth); x++) {
+            Box& b = boxes_[*pix++];
+            if (x < b.left) b.left = x;
+            if (x > b.right) b.right = x;
+            if (b.top > y) b.top = y;
+            b.bottom = y;
+        }
+    boxesvalid_ = true;
+}
+
 // Paints picture pixels [left, right] x [top, bottom] as scale x scale blocks.
 void Window::draw(const uint8_t* pix, const uint32_t* lut, int left, int top, int right, int bottom) {
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
@@ -194,12 +229,15 @@ void Window::draw(const uint8_t* pix, const uint32_t* lut, int left, int top, in
     for (int y = top; y <= bottom; y++) {
         uint8_t* first = static_cast<uint8_t*>(surface_->pixels) + size_t(originy_ + y * s) * surface_->pitch +
                          size_t(originx_ + left * s) * bpp;
-        uint8_t* d = first;
-        for (int x = left; x <= right; x++) {
-            size_t p = size_t(y) * vpc::kWidth + x;
-            uint32_t c = lut[pix[p]];
-            shown_[p] = c;
-            for (int i = 0; i < s; i++, d += bpp) std::memcpy(d, &c, size_t(bpp));  // little-endian: the low bytes
+        const uint8_t* src = pix + size_t(y) * vpc::kWidth;
+        if (bpp == 4) {
+            uint32_t* d = reinterpret_cast<uint32_t*>(first);
+            for (int x = left; x <= right; x++)
+                for (int i = 0; i < s; i++) *d++ = lut[src[x]];
+        } else {
+            uint8_t* d = first;
+            for (int x = left; x <= right; x++)
+                for (int i = 0; i < s; i++, d += bpp) std::memcpy(d, &lut[src[x]], size_t(bpp));  // little-endian
         }
         for (int i = 1; i < s; i++) std::memcpy(first + size_t(i) * surface_->pitch, first, rowbytes);
     }

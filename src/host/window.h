@@ -51,6 +51,7 @@ public:
 
 private:
     void layout();
+    void indexboxes(const uint8_t* pix);
     void draw(const uint8_t* pix, const uint32_t* lut, int left, int top, int right, int bottom);
 
     uint32_t wantscale_;
@@ -63,7 +64,12 @@ private:
     bool stale_ = true;              // the surface must be drawn whole
     std::vector<uint8_t> pixels_;    // the picture shown last
     uint8_t dac_[768] = {};
-    std::vector<uint32_t> shown_;    // its colours in the surface's format
+    uint32_t lut_[256] = {};         // its DAC in the surface's format
+    struct Box {
+        int16_t left, top, right, bottom;  // right < 0: the index does not occur
+    };
+    Box boxes_[256];                 // where each index occurs in pixels_
+    bool boxesvalid_ = false;
 };
 
 }  // namespace host

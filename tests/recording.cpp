@@ -1,0 +1,124 @@
+#include "tests/recording.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "host/output.h"
+
+namespace fs = std::filesystem;
+
+Rgb torgb(const uint8_t* pixels, const uint8_t* dac) {
+    uint32_t lut[256];
+    for (int i = 0; i < 256; i++)
+        lut[i] = uint32_t(host::dacto8(dac[3 * i])) << 16 | uint32_t(host::dacto8(dac[3 * i + 1])) << 8 |
+                 host::dacto8(dac[3 * i + 2]);
+    Rgb out(vpc::kPageBytes);
+    for (size_t p = 0; p < out.size(); p++) out[p] = lut[pixels[p]];
+    return out;
+}
+
+Rgb readpngrgb(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Rgb out;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return {};
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_colorp pal = nullptr;
+    int n = 0;
+    if (png_get_image_width(png, info) == vpc::kWidth && png_get_image_height(png, info) == vpc::kHeight &&
+        png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
+        png_get_PLTE(png, info, &pal, &n) && n == 256) {
+        std::vector<uint8_t> row(vpc::kWidth);
+        out.resize(vpc::kPageBytes);
+        for (int y = 0; y < vpc::kHeight; y++) {
+            png_read_row(png, row.data(), nullptr);
+            for (int x = 0; x < vpc::kWidth; x++) {
+                const png_color& c = pal[row[size_t(x)]];
+                out[size_t(y) * vpc::kWidth + x] = uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
+            }
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return out;
+}
+
+std::vector<NumberedFrame> readframes(const std::string& dir) {
+    std::vector<NumberedFrame> frames;
+    for (auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename();
+        if (name.size() != 10 || name.substr(6) != ".png") continue;
+        frames.push_back({uint32_t(std::stoul(name.substr(0, 6))), readpngrgb(e.path())});
+    }
+    std::sort(frames.begin(), frames.end(), [](auto& a, auto& b) { return a.retrace < b.retrace; });
+    return frames;
+}
+
+DecodedGif decodegif(const std::string& path) {
+    DecodedGif out;
+    int err = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
+    if (!gif) {
+        out.error = GifErrorString(err);
+        return out;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        out.error = GifErrorString(gif->Error);
+        DGifCloseFile(gif, &err);
+        return out;
+    }
+    out.width = gif->SWidth, out.height = gif->SHeight;
+    Rgb canvas(size_t(out.width) * out.height, 0);
+    uint32_t t = 0;
+    for (int i = 0; i < gif->ImageCount; i++) {
+        const SavedImage& im = gif->SavedImages[i];
+        for (int e = 0; e < im.ExtensionBlockCount; e++) {
+            const ExtensionBlock& b = im.ExtensionBlocks[e];
+            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount >= 11 &&
+                std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0)
+                out.loops = true;
+        }
+        GraphicsControlBlock gcb = {};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        const ColorMapObject* map = im.ImageDesc.ColorMap ? im.ImageDesc.ColorMap : gif->SColorMap;
+        const GifImageDesc& d = im.ImageDesc;
+        for (int y = 0; y < d.Height; y++)
+            for (int x = 0; x < d.Width; x++) {
+                int c = im.RasterBits[size_t(y) * d.Width + x];
+                if (c == gcb.TransparentColor || !map || c >= map->ColorCount) continue;
+                const GifColorType& rgb = map->Colors[c];
+                canvas[size_t(d.Top + y) * out.width + d.Left + x] =
+                    uint32_t(rgb.Red) << 16 | uint32_t(rgb.Green) << 8 | rgb.Blue;
+            }
+        out.frames.push_back(
+            {t, uint32_t(gcb.DelayTime), im.ImageDesc.ColorMap != nullptr, d.Left, d.Top, d.Width, d.Height, canvas});
+        t += uint32_t(gcb.DelayTime);
+    }
+    for (int e = 0; e < gif->ExtensionBlockCount; e++)
+        if (gif->ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE) out.loops = true;
+    DGifCloseFile(gif, &err);
+    out.ok = true;
+    return out;
+}
+
+std::string scratchdir(const std::string& name) {
+    std::string d = ::testing::TempDir() + name + "." + std::to_string(getpid());
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}

@@ -1,0 +1,43 @@
+// Pictures as a viewer sees them, for the tests of the window and the
+// recordings: PNG frames and GIF frames decoded to RGB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/virt/vpc.h"
+
+// 640 x 480 colours, 0xRRGGBB.
+using Rgb = std::vector<uint32_t>;
+
+Rgb torgb(const uint8_t* pixels, const uint8_t* dac);
+// An 8-bit indexed PNG as colours; empty when it cannot be read.
+Rgb readpngrgb(const std::string& path);
+
+// The frames a --frames folder holds, by retrace number.
+struct NumberedFrame {
+    uint32_t retrace;
+    Rgb rgb;
+};
+std::vector<NumberedFrame> readframes(const std::string& dir);
+
+struct GifFrame {
+    uint32_t start = 0, delay = 0;  // centiseconds
+    bool localmap = false;
+    int left = 0, top = 0, width = 0, height = 0;  // the rectangle it carries
+    Rgb canvas;                     // the whole picture after this frame
+};
+struct DecodedGif {
+    bool ok = false;
+    std::string error;
+    int width = 0, height = 0;
+    bool loops = false;             // carries the NETSCAPE2.0 loop extension
+    std::vector<GifFrame> frames;
+    uint32_t total() const { return frames.empty() ? 0 : frames.back().start + frames.back().delay; }
+};
+// DGifSlurp and the frames composed as a player shows them.
+DecodedGif decodegif(const std::string& path);
+
+// A fresh, empty folder for one test.
+std::string scratchdir(const std::string& name);
