@@ -64,25 +64,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    bool windowed = false;
-    if (!o.headless) {
-        std::string why;
-        windowed = host::startdesktop(why);
-        if (!windowed && !why.empty()) std::fprintf(stderr, "bootshow: no window (%s): playing headless\n", why.c_str());
-    }
-    // Without a display and without outputs the show goes into a GIF.
-    bool defaultrecord = !windowed && !o.headless && o.frames.empty() && o.record.empty() && o.screenshot.empty();
-    if (defaultrecord) o.record = kDefaultRecord;
-
-    // Every output is checked before anything is drawn.
+    // Every output is checked before anything is drawn or a window opens.
     std::vector<std::unique_ptr<host::Output>> outputs;
     host::GifRecorder* gif = nullptr;
-    if (!o.record.empty()) {
+    auto addrecord = [&] {
         checkfile(o.record);
         auto recorder = std::make_unique<host::GifRecorder>(o.record, o.refresh);
         gif = recorder.get();
         outputs.push_back(std::move(recorder));
-    }
+    };
+    if (!o.record.empty()) addrecord();
     if (!o.screenshot.empty()) {
         checkfile(o.screenshot);
         outputs.push_back(std::make_unique<host::Screenshot>(o.screenshot));
@@ -90,6 +81,19 @@ int main(int argc, char** argv) {
     if (!o.frames.empty()) {  // last: it makes the folder
         checkframes(o.frames);
         outputs.push_back(std::make_unique<host::FrameWriter>(o.frames));
+    }
+
+    bool windowed = false;
+    if (!o.headless) {
+        std::string why;
+        windowed = host::startdesktop(why);
+        if (!windowed && !why.empty()) std::fprintf(stderr, "bootshow: no window (%s): playing headless\n", why.c_str());
+    }
+    // Without a display and without outputs the show goes into a GIF.
+    bool defaultrecord = !windowed && !o.headless && outputs.empty();
+    if (defaultrecord) {
+        o.record = kDefaultRecord;
+        addrecord();
     }
 
     std::unique_ptr<host::Window> window;

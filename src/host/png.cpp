@@ -39,8 +39,15 @@ bool cancreate(const std::string& path, std::string& error) {
         error = "cannot create " + path + ": " + std::strerror(EISDIR);
         return false;
     }
-    return writewhole(temporaryname(path) + ".probe", [](std::FILE*) { return true; }, error) &&
-           std::remove((temporaryname(path) + ".probe").c_str()) == 0;
+    std::string probe = temporaryname(path) + ".probe";
+    std::FILE* f = std::fopen(probe.c_str(), "wb");
+    if (!f) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(f);
+    std::remove(probe.c_str());
+    return true;
 }
 
 static bool fillpng(std::FILE* f, const vpc::Picture& pic) {
