@@ -23,6 +23,8 @@ void catchsignals() {
 
 int caughtsignal() { return caught; }
 
+void forgetsignal() { caught = 0; }
+
 void endifsignalled() {
     if (caught) endrun(caught);
 }

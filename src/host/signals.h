@@ -13,5 +13,7 @@ void catchsignals();
 int caughtsignal();
 // Ends the run (host::endrun) when a signal has been noted.
 void endifsignalled();
+// Forgets the signal noted, for a test that goes on after it.
+void forgetsignal();
 
 }  // namespace host

@@ -1,0 +1,106 @@
+// The real-time host: the machine's clock is the monotonic clock, polls that
+// cannot see a change sleep, and no retrace is lost to a slow host.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "display/display.h"
+#include "host/realtime.h"
+#include "host/rt.h"
+#include "host/signals.h"
+#include "tests/harness.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// An output that takes its time over every picture, as a slow window would.
+struct SlowOutput : host::Output {
+    std::chrono::milliseconds each;
+    std::vector<uint32_t> seen;
+    explicit SlowOutput(int ms) : each(ms) {}
+    void picture(uint32_t n, const vpc::Picture&) override {
+        seen.push_back(n);
+        std::this_thread::sleep_for(each);
+    }
+};
+
+class RealTime : public ::testing::Test {
+protected:
+    void boot(const std::string& keys = "") {
+        std::vector<host::KeyEvent> events;
+        std::string error;
+        ASSERT_TRUE(host::parsekeys(keys, events, error)) << error;
+        host_ = std::make_unique<host::RealTimeHost>(nullptr, events);
+        vpc::reset(vpc::Profile{}, host_.get(), 60);
+        host_->typeearlykeys();
+        resetsystem();
+        host::setending([](int status) { throw RunEnded{status}; });
+    }
+    void TearDown() override { host::setending(nullptr); }
+    double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+    std::unique_ptr<host::RealTimeHost> host_;
+};
+
+TEST_F(RealTime, RetraceWaitsSleepAndCountEveryRetrace) {
+    boot();
+    auto start = Clock::now();
+    bootshow::waitvsync(30);
+    double wall = since(start);
+    EXPECT_EQ(vpc::machine.retraces, 30u);
+    // A spinning wait reads the port millions of times; a sleeping one a few times an edge.
+    EXPECT_LT(vpc::machine.stats.portreads, 30u * 10);
+    EXPECT_GE(wall, 29.0 / 60) << "the clock is real";
+    EXPECT_LT(wall, 30.0 / 60 + 2.0);
+    EXPECT_LT(host_->lag(), vpc::frameperiod()) << "the machine keeps up with the clock";
+}
+
+TEST_F(RealTime, KeyWaitsSleepUntilTheRetraceThatBringsTheKey) {
+    boot("20:x");
+    bootshow::waitkey();
+    EXPECT_EQ(vpc::machine.retraces, 20u);
+    EXPECT_LT(vpc::machine.stats.keypolls, 20u * 10);
+    EXPECT_TRUE(vpc::machine.keys.empty());
+}
+
+TEST_F(RealTime, ASlowHostStallsTheMachineInsteadOfLosingRetraces) {
+    boot();
+    SlowOutput slow(30);  // longer than a frame period
+    host_->addoutput(&slow);
+    bootshow::vesainit(bootshow::kVesaMode);
+    auto start = Clock::now();
+    bootshow::waitvsync(10);
+    EXPECT_EQ(vpc::machine.retraces, 10u) << "every retrace was seen by the program";
+    ASSERT_EQ(slow.seen.size(), 10u);
+    for (uint32_t i = 0; i < 10; i++) EXPECT_EQ(slow.seen[i], i + 1);
+    EXPECT_GE(since(start), 10 * 0.030);
+}
+
+TEST_F(RealTime, HoldEndsOnlyFromOutside) {
+    boot();
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(getpid(), SIGTERM);
+    });
+    host::catchsignals();
+    int status = 0;
+    try {
+        bootshow::hold();
+    } catch (const RunEnded& e) {
+        status = e.status;
+    }
+    stopper.join();
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    host::forgetsignal();
+    EXPECT_EQ(status, host::kStatusTerminated);
+    EXPECT_GE(vpc::machine.retraces, 15u);  // 0.3 s at 60 Hz, less what the start took
+    EXPECT_LE(vpc::machine.retraces, 60u);
+}
+
+}  // namespace
