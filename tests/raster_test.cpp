@@ -347,6 +347,19 @@ TEST_F(Raster, GclsWithoutMemoryForPageOneStillClearsPageZeroAndShowsIt) {
     EXPECT_EQ(host::liveallocs(), 0u);
 }
 
+class RasterRun : public Bench {};
+
+TEST_F(RasterRun, AFillWithoutMemoryLeavesTheShowRunning) {
+    // The first table of the run is that of page 1 in the clear after the mode set.
+    host::failalloc(1);
+    testing::internal::CaptureStderr();
+    int status = runmain({"/K2"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't alloc on function \"boxfill\".\n");
+    EXPECT_EQ(status, 2);  // on to the banner's end
+    EXPECT_GT(machine.retraces, 132u);  // the emblem alone takes 132 frames
+    EXPECT_EQ(host::liveallocs(), 0u);
+}
+
 TEST_F(Raster, ShapesTallerThanATableCanHoldAreRefusedLikeAFailedAllocation) {
     // 8192 rows would need 32768 bytes, which a signed 16-bit count cannot hold.
     Quad q = {{10, 20, 10, 20}, {-4000, -4000, 4191, 4191}};
