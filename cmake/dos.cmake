@@ -1,6 +1,6 @@
 # BOOTSHOW.COM: the system for DOS, compiled by this machine's g++ as real-mode
-# code with 32-bit prefixes for a 386, linked by GNU ld with our own script
-# into a flat .COM. The small DOS programs of the tests (tests/dos) are built
+# code with 32-bit prefixes for a 386, linked (through g++, for the link-time
+# optimisation) by GNU ld with our own script into a flat .COM. The small DOS programs of the tests (tests/dos) are built
 # the same way, and the DOSBox tests are registered here.
 #
 # Run as a script (cmake -P) it checks the size of a built program.
@@ -20,7 +20,6 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 else()
   find_program(DOS_CXX NAMES g++ REQUIRED)
 endif()
-find_program(DOS_LD NAMES ld REQUIRED)
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 execute_process(COMMAND "${DOS_CXX}" -print-file-name=include
   OUTPUT_VARIABLE DOS_GCC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -28,8 +27,10 @@ execute_process(COMMAND "${DOS_CXX}" -print-file-name=include
 # Freestanding: only GCC's own headers (stdint.h, stddef.h, stdarg.h), no
 # host library, no exceptions, no unwind tables. -fcheck-new: a failed new
 # gives null. min-pagesize=0: addresses near 0 are ordinary memory here.
+# -flto: the seam's byte writes and small helpers are inlined into the
+# drawing loops across files, which a 386 at 20 MHz needs.
 set(DOS_CXXFLAGS
-  -m16 -march=i386 -std=c++20 -O2 -DBOOTSHOW_DOS
+  -m16 -march=i386 -std=c++20 -O2 -flto -DBOOTSHOW_DOS
   -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fcf-protection=none -fno-threadsafe-statics -fcheck-new
@@ -60,7 +61,8 @@ function(dos_object src out)
   set(${out} "${obj}" PARENT_SCOPE)
 endfunction()
 
-# A .COM from sources: dos_program(OUTPUT path SOURCES ... [LIMIT bytes]).
+# A .COM from sources and the shared runtime objects:
+# dos_program(NAME OUTPUT path SOURCES ... [LIMIT bytes]).
 function(dos_program name)
   cmake_parse_arguments(P "" "OUTPUT;LIMIT" "SOURCES" ${ARGN})
   set(objects "")
@@ -75,34 +77,46 @@ function(dos_program name)
       -P "${CMAKE_SOURCE_DIR}/cmake/dos.cmake")
   endif()
   add_custom_command(OUTPUT "${P_OUTPUT}"
-    COMMAND "${DOS_LD}" -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments
-      -T "${DOS_LINKER_SCRIPT}" -Map "${DOS_DIR}/${name}.map" -o "${elf}" ${objects}
+    COMMAND "${DOS_CXX}" ${DOS_CXXFLAGS} -nostdlib -static -Wl,--build-id=none -Wl,--gc-sections
+      -Wl,--no-warn-rwx-segments -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,-Map,${DOS_DIR}/${name}.map
+      -o "${elf}" ${objects} ${DOS_RUNTIME_OBJECTS}
     COMMAND "${DOS_OBJCOPY}" -O binary "${elf}" "${P_OUTPUT}"
     ${check}
-    DEPENDS ${objects} "${DOS_LINKER_SCRIPT}"
+    DEPENDS ${objects} ${DOS_RUNTIME_OBJECTS} "${DOS_LINKER_SCRIPT}"
     COMMENT "DOS: linking ${name}"
     VERBATIM)
   add_custom_target(dos_${name} ALL DEPENDS "${P_OUTPUT}")
+  # The runtime objects are built once, by their own target, for every program.
+  add_dependencies(dos_${name} dos_runtime)
 endfunction()
 
 # The DOS runtime: start-up, seam, library. entry.cpp hands over to the system.
 file(GLOB DOS_RUNTIME CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/src/pc/dos/*.cpp" "${CMAKE_SOURCE_DIR}/src/pc/dos/*.S")
 list(REMOVE_ITEM DOS_RUNTIME "${CMAKE_SOURCE_DIR}/src/pc/dos/entry.cpp")
+set(DOS_RUNTIME_OBJECTS "")
+foreach(src ${DOS_RUNTIME})
+  dos_object("${src}" obj)
+  list(APPEND DOS_RUNTIME_OBJECTS "${obj}")
+endforeach()
+add_custom_target(dos_runtime DEPENDS ${DOS_RUNTIME_OBJECTS})
+
 file(GLOB_RECURSE DOS_SYSTEM CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/src/control/*.cpp" "${CMAKE_SOURCE_DIR}/src/display/*.cpp"
   "${CMAKE_SOURCE_DIR}/src/raster/*.cpp" "${CMAKE_SOURCE_DIR}/src/show/*.cpp"
   "${CMAKE_SOURCE_DIR}/src/author/*.cpp")
 
 dos_program(bootshow OUTPUT "${CMAKE_BINARY_DIR}/BOOTSHOW.COM" LIMIT ${DOS_SIZE_LIMIT}
-  SOURCES ${DOS_SYSTEM} ${DOS_RUNTIME} "${CMAKE_SOURCE_DIR}/src/pc/dos/entry.cpp")
+  SOURCES ${DOS_SYSTEM} "${CMAKE_SOURCE_DIR}/src/pc/dos/entry.cpp")
 
 # The test programs that run beside it in DOSBox.
 set(DOS_TESTDIR "${CMAKE_SOURCE_DIR}/tests/dos")
-dos_program(launch OUTPUT "${DOS_DIR}/LAUNCH.COM" SOURCES "${DOS_TESTDIR}/launch.cpp" ${DOS_RUNTIME})
-dos_program(dump OUTPUT "${DOS_DIR}/DUMP.COM" SOURCES "${DOS_TESTDIR}/dump.cpp" ${DOS_RUNTIME})
+dos_program(launch OUTPUT "${DOS_DIR}/LAUNCH.COM" SOURCES "${DOS_TESTDIR}/launch.cpp")
+dos_program(dump OUTPUT "${DOS_DIR}/DUMP.COM" SOURCES "${DOS_TESTDIR}/dump.cpp")
 dos_program(keyfeed OUTPUT "${DOS_DIR}/KEYFEED.COM"
-  SOURCES "${DOS_TESTDIR}/keyfeed.cpp" "${DOS_TESTDIR}/keyhook.S" ${DOS_RUNTIME})
+  SOURCES "${DOS_TESTDIR}/keyfeed.cpp" "${DOS_TESTDIR}/keyhook.S")
+dos_program(profile OUTPUT "${DOS_DIR}/PROFILE.COM"
+  SOURCES "${DOS_TESTDIR}/profile.cpp" "${DOS_TESTDIR}/profhook.S")
 
 # The same runs on the virtual PC, for the comparison.
 add_executable(bootshow_dosref "${DOS_TESTDIR}/reference.cpp")

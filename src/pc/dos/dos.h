@@ -43,4 +43,5 @@ void writetext(uint16_t handle, const char* text, size_t n);
 }  // namespace dos
 
 extern "C" dos::RealRegs realregs;
-extern "C" void realcall(uint32_t interrupt);
+// The arguments on the stack, whatever the calling convention of the rest.
+extern "C" void realcall(uint32_t interrupt) __attribute__((regparm(0)));
