@@ -36,6 +36,7 @@ private:
     uint32_t centiseconds(uint32_t n) const;  // start of retrace n on the grid, from the first picture
     void take(const vpc::Picture& pic);
     bool emit(uint32_t delay);
+    void indexboxes();
 
     std::string path_;
     uint32_t hz_;
@@ -45,7 +46,13 @@ private:
     std::vector<uint8_t> pixels_;      // the pending frame's picture
     uint8_t dac_[768] = {};
     uint8_t globaldac_[768] = {};      // the first picture's DAC: the global colour table
-    std::vector<uint32_t> canvas_;     // what a player shows after the frames written so far, as RGB
+    std::vector<uint8_t> shown_;       // the picture written last: a player shows its colours
+    uint32_t shownlut_[256] = {};      // and its DAC, as RGB
+    struct Box {
+        int16_t left, top, right, bottom;  // right < 0: the index does not occur
+    };
+    Box boxes_[256];                   // where each index occurs in shown_
+    bool boxesvalid_ = false;
     std::vector<uint8_t> file_;
     GifFileType* gif_ = nullptr;
     uint32_t frames_ = 0;

@@ -2,10 +2,16 @@
 // a screenshot, a window.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pc/virt/vpc.h"
 
@@ -35,21 +41,39 @@ bool cancreate(const std::string& path, std::string& error);
 bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error);
 inline uint8_t dacto8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
-// DIR/NNNNNN.png for every retrace whose picture differs from the one written last.
+// DIR/NNNNNN.png for every retrace whose picture differs from the one
+// written last. The files are compressed by a few threads of their own: the
+// run goes on while they write.
 class FrameWriter : public Output {
 public:
     explicit FrameWriter(std::string dir) : dir_(std::move(dir)) {}
+    ~FrameWriter() override { stop(); }
     void picture(uint32_t n, const vpc::Picture& pic) override;
+    // Waits for the files still being written.
     bool finish(uint32_t retraces, std::string& error) override;
     uint32_t written() const { return written_; }
 
 private:
+    struct Frame {
+        uint32_t retrace;
+        std::vector<uint8_t> pixels;
+        uint8_t dac[768];
+    };
+    void work();
+    void stop();
+
     std::string dir_;
-    std::string error_;
     bool have_ = false;
     uint8_t pixels_[vpc::kPageBytes];
     uint8_t dac_[768];
-    uint32_t written_ = 0;
+
+    std::mutex lock_;
+    std::condition_variable ready_, room_;
+    std::deque<Frame> queue_;
+    std::vector<std::thread> workers_;
+    bool closing_ = false;
+    std::string error_;
+    std::atomic<uint32_t> written_{0};
 };
 
 // The last picture the display showed, written as writepng does when the run ends.

@@ -1,8 +1,12 @@
 // PNG pictures and whole-file writing.
 #include <png.h>
+#include <zlib.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -65,7 +69,10 @@ static bool fillpng(std::FILE* f, const vpc::Picture& pic) {
     for (int i = 0; i < 256; i++)
         palette[i] = {dacto8(pic.dac[3 * i]), dacto8(pic.dac[3 * i + 1]), dacto8(pic.dac[3 * i + 2])};
     png_set_PLTE(png, info, palette, 256);
-    png_set_compression_level(png, 1);  // frames are many and mostly flat: speed over size
+    // Frames are many and mostly flat: runs of one colour, coded as runs, fast.
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     for (int y = 0; y < vpc::kHeight; y++) png_write_row(png, pic.pixels + size_t(y) * vpc::kWidth);
     png_write_end(png, nullptr);
@@ -78,18 +85,63 @@ bool writepng(const std::string& path, const vpc::Picture& pic, std::string& err
 }
 
 void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {
-    if (!error_.empty()) return;
     if (have_ && std::memcmp(pixels_, pic.pixels, sizeof pixels_) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
         return;
     std::memcpy(pixels_, pic.pixels, sizeof pixels_);
     std::memcpy(dac_, pic.dac, sizeof dac_);
     have_ = true;
-    char name[16];
-    std::snprintf(name, sizeof name, "/%06u.png", n);
-    if (writepng(dir_ + name, pic, error_)) written_++;
+    Frame f{n, std::vector<uint8_t>(pic.pixels, pic.pixels + vpc::kPageBytes), {}};
+    std::memcpy(f.dac, pic.dac, sizeof f.dac);
+
+    std::unique_lock<std::mutex> hold(lock_);
+    if (workers_.empty()) {
+        unsigned count = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        // Signals go to the run's own thread, where a sleeping poll wakes up for them.
+        sigset_t block, old;
+        sigemptyset(&block);
+        sigaddset(&block, SIGINT);
+        sigaddset(&block, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &block, &old);
+        for (unsigned i = 0; i < count; i++) workers_.emplace_back([this] { work(); });
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    room_.wait(hold, [&] { return queue_.size() < 2 * workers_.size(); });
+    if (!error_.empty()) return;
+    queue_.push_back(std::move(f));
+    ready_.notify_one();
+}
+
+void FrameWriter::work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        ready_.wait(hold, [&] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        Frame f = std::move(queue_.front());
+        queue_.pop_front();
+        room_.notify_one();
+        hold.unlock();
+        char name[16];
+        std::snprintf(name, sizeof name, "/%06u.png", f.retrace);
+        std::string error;
+        bool ok = writepng(dir_ + name, vpc::Picture{f.pixels.data(), f.dac}, error);
+        if (ok) written_++;
+        hold.lock();
+        if (!ok && error_.empty()) error_ = error;
+    }
+}
+
+void FrameWriter::stop() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
 }
 
 bool FrameWriter::finish(uint32_t, std::string& error) {
+    stop();
     error = error_;
     return error_.empty();
 }
