@@ -52,8 +52,13 @@ function(dos_object src out)
   set(obj "${DOS_DIR}/obj/${rel}.o")
   get_filename_component(objdir "${obj}" DIRECTORY)
   file(MAKE_DIRECTORY "${objdir}")
+  # What the final code generation calls by name must not be optimised away before it.
+  set(extra "")
+  if(src MATCHES "/calls\\.cpp$")
+    set(extra -fno-lto)
+  endif()
   add_custom_command(OUTPUT "${obj}"
-    COMMAND "${DOS_CXX}" ${DOS_CXXFLAGS} -MD -MF "${obj}.d" -c "${src}" -o "${obj}"
+    COMMAND "${DOS_CXX}" ${DOS_CXXFLAGS} ${extra} -MD -MF "${obj}.d" -c "${src}" -o "${obj}"
     DEPENDS "${src}"
     DEPFILE "${obj}.d"
     COMMENT "DOS: ${rel}"
@@ -115,6 +120,7 @@ dos_program(launch OUTPUT "${DOS_DIR}/LAUNCH.COM" SOURCES "${DOS_TESTDIR}/launch
 dos_program(dump OUTPUT "${DOS_DIR}/DUMP.COM" SOURCES "${DOS_TESTDIR}/dump.cpp")
 dos_program(keyfeed OUTPUT "${DOS_DIR}/KEYFEED.COM"
   SOURCES "${DOS_TESTDIR}/keyfeed.cpp" "${DOS_TESTDIR}/keyhook.S")
+dos_program(rttest OUTPUT "${DOS_DIR}/RTTEST.COM" SOURCES "${DOS_TESTDIR}/rttest.cpp")
 dos_program(profile OUTPUT "${DOS_DIR}/PROFILE.COM"
   SOURCES "${DOS_TESTDIR}/profile.cpp" "${DOS_TESTDIR}/profhook.S")
 
@@ -129,7 +135,7 @@ add_test(NAME dos_com_size COMMAND "${CMAKE_COMMAND}" -DFILE=${CMAKE_BINARY_DIR}
   -DLIMIT=${DOS_SIZE_LIMIT} -P "${CMAKE_SOURCE_DIR}/cmake/dos.cmake")
 if(NOT BOOTSHOW_SANITIZE)
   string(HEX "${BOOTSHOW_AUTHOR_PASSWORD}" _dos_password)
-  foreach(case k2 k2swap vgaonly finalkey password)
+  foreach(case runtime nomemory k2 k2swap vgaonly finalkey password)
     add_test(NAME dosbox_${case} COMMAND bash "${DOS_TESTDIR}/dosbox-test" ${case} "${CMAKE_BINARY_DIR}" ${_dos_password})
     set_tests_properties(dosbox_${case} PROPERTIES TIMEOUT 200 SKIP_RETURN_CODE 77)
   endforeach()

@@ -1,5 +1,6 @@
-// LAUNCH.COM RESULT ERRFILE PROGRAM [ARGUMENTS]: runs PROGRAM with its
-// standard error (handle 2) on ERRFILE, and writes to RESULT one line:
+// LAUNCH.COM [/FREE=KB] RESULT ERRFILE PROGRAM [ARGUMENTS]: runs PROGRAM
+// with its standard error (handle 2) on ERRFILE (with /FREE, only KB of
+// memory left free for it), and writes to RESULT one line:
 //   status=S kind=K mode=M ticks=T
 // S is the exit status, K how it ended (0 normal, 1 Ctrl-C, 3 resident),
 // M the BIOS video mode byte afterwards and T the BIOS timer ticks (18.2 Hz)
@@ -69,11 +70,32 @@ void close(uint16_t handle) {
 
 uint32_t ticks() { return dos::peekl(farp(0x40, 0x6C)); }
 
+// Takes all free memory but kb KB into a block of its own.
+void leavefree(uint16_t kb) {
+    Regs r{};
+    r.ax = 0x4800;
+    r.bx = 0xFFFF;  // more than there is: DOS answers with the largest block
+    bootshow::intr(0x21, r);
+    uint16_t largest = r.bx, keep = (uint16_t)(kb * 64);
+    if (largest <= keep) return;
+    r = Regs{};
+    r.ax = 0x4800;
+    r.bx = (uint16_t)(largest - keep);
+    bootshow::intr(0x21, r);
+    if (r.carry) fail("cannot take the memory", r.ax);
+}
+
 }  // namespace
 
 int dos::appmain(int argc, char** argv) {
+    uint16_t freekb = 0;
+    if (argc > 1 && bootshow::memcmp(argv[1], "/FREE=", 6) == 0) {
+        for (const char* p = argv[1] + 6; *p >= '0' && *p <= '9'; p++) freekb = (uint16_t)(freekb * 10 + (*p - '0'));
+        argv++;
+        argc--;
+    }
     if (argc < 4) {
-        bootshow::errorf("usage: LAUNCH RESULT ERRFILE PROGRAM [ARGUMENTS]\n");
+        bootshow::errorf("usage: LAUNCH [/FREE=KB] RESULT ERRFILE PROGRAM [ARGUMENTS]\n");
         return 1;
     }
     // The child's command tail: " arg arg...", its length first, a CR last.
@@ -96,6 +118,7 @@ int dos::appmain(int argc, char** argv) {
     forceduplicate(errfile, 2);
     close(errfile);
 
+    if (freekb) leavefree(freekb);
     uint32_t start = ticks();
     Regs r{};
     r.ax = 0x4B00;

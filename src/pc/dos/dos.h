@@ -42,6 +42,9 @@ void writetext(uint16_t handle, const char* text, size_t n);
 
 }  // namespace dos
 
+// rt.h declares memcpy, memset and memcmp; GCC also calls this one.
+extern "C" void* memmove(void* d, const void* s, size_t n);
+
 extern "C" dos::RealRegs realregs;
 // The arguments on the stack, whatever the calling convention of the rest.
 extern "C" void realcall(uint32_t interrupt) __attribute__((regparm(0)));

@@ -217,39 +217,3 @@ int strcmp(const char* a, const char* b) {
 }
 
 }  // namespace bootshow
-
-// ---- what compiled code calls by name ----------------------------------
-// String instructions address with SI and DI and count in CX: every count
-// here stays below 65536 (a near block is smaller than the segment).
-
-extern "C" void* memcpy(void* d, const void* s, size_t n) {
-    uint32_t di = (uint32_t)(uintptr_t)d, si = (uint32_t)(uintptr_t)s, words = n >> 2, rest = n & 3;
-    asm volatile("rep movsl\n\tmovl %3, %%ecx\n\trep movsb"
-                 : "+D"(di), "+S"(si), "+c"(words)
-                 : "r"(rest)
-                 : "memory");
-    return d;
-}
-
-extern "C" void* memmove(void* d, const void* s, size_t n) {
-    if ((uintptr_t)d <= (uintptr_t)s || (uintptr_t)d >= (uintptr_t)s + n) return memcpy(d, s, n);
-    // Overlapping with d above s: copy downwards.
-    uint32_t di = (uint32_t)(uintptr_t)d + n - 1, si = (uint32_t)(uintptr_t)s + n - 1, cx = n;
-    asm volatile("std\n\trep movsb\n\tcld" : "+D"(di), "+S"(si), "+c"(cx) : : "memory");
-    return d;
-}
-
-extern "C" void* memset(void* d, int c, size_t n) {
-    uint32_t v = (uint8_t)c * 0x01010101u;
-    uint32_t di = (uint32_t)(uintptr_t)d, words = n >> 2, rest = n & 3;
-    asm volatile("rep stosl\n\tmovl %2, %%ecx\n\trep stosb" : "+D"(di), "+c"(words) : "r"(rest), "a"(v) : "memory");
-    return d;
-}
-
-extern "C" int memcmp(const void* a, const void* b, size_t n) {
-    const uint8_t* p = (const uint8_t*)a;
-    const uint8_t* q = (const uint8_t*)b;
-    for (; n; n--, p++, q++)
-        if (*p != *q) return (int)*p - (int)*q;
-    return 0;
-}
