@@ -57,7 +57,7 @@ int splittail(uint16_t psp) {
 extern "C" [[noreturn]] void dosstart() {
     for (void (**f)() = __init_array_start; f < __init_array_end; f++) (*f)();
     uint16_t psp = dos::ourseg();
-    readprogramname(bootshow::peekb(farp(psp, 0x2C)) | bootshow::peekb(farp(psp, 0x2D)) << 8);
+    readprogramname(dos::peekw(farp(psp, 0x2C)));
     int argc = splittail(psp);
     bootshow::quit(dos::appmain(argc, args));
 }
