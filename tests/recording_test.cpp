@@ -238,6 +238,18 @@ TEST(Outputs, WithoutADisplayTheShowGoesIntoBootshowGifInTheCurrentFolder) {
     fs::remove_all(dir);
 }
 
+TEST(Outputs, ADisplayThatCannotBeReachedPlaysHeadlessAndSaysWhy) {
+    std::string dir = scratchdir("unreachable");
+    std::string err;
+    int status = shell("cd " + dir + " && env -u WAYLAND_DISPLAY DISPLAY=:9999 " BOOTSHOW_BIN " /k2", &err);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"bootshow.gif"});
+    EXPECT_EQ(err.rfind("bootshow: no window (", 0), 0u) << err;
+    EXPECT_NE(err.find("): playing headless\nbootshow: no display: the show is in "), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    fs::remove_all(dir);
+}
+
 TEST(Outputs, AnOutputThatCannotBeCreatedEndsTheRunBeforeAnythingIsWritten) {
     std::string dir = scratchdir("uncreatable");
     fs::create_directories(dir + "/adir");

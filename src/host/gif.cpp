@@ -149,6 +149,11 @@ bool GifRecorder::emit(uint32_t delay) {
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(extlen), ext) != GIF_OK) return false;
 
     ColorMapObject* local = std::memcmp(dac_, globaldac_, sizeof dac_) != 0 ? colourmap(dac_) : nullptr;
+    if (!local && gif_->Image.ColorMap) {
+        // giflib drops the copy of the last frame's table without freeing it when a frame has none.
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     int width = right - left + 1, height = bottom - top + 1;
     bool ok = EGifPutImageDesc(gif_, left, top, width, height, false, local) == GIF_OK;
     if (local) GifFreeMapObject(local);

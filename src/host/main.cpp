@@ -21,6 +21,15 @@
 #define BOOTSHOW_VERSION "0.0"
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// The desktop's libraries keep some memory for the whole process, which the
+// leak checker of a sanitizer build would count against us.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\nleak:libSDL2-2.0.so\nleak:libwayland-client.so\n";
+}
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace {
 
 // Where a run without a display and without outputs leaves its show.

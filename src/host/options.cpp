@@ -121,7 +121,9 @@ The show's own options (any first character, either case):
 
 Options of this program:
   --headless          run in virtual time without a window (the default
-                      when there is no display)
+                      when there is no display; then, without --frames,
+                      --record or --screenshot, the run goes into
+                      ./bootshow.gif)
   --frames=DIR        write DIR/NNNNNN.png for every retrace period N whose
                       picture differs from the one written last
   --record=FILE.gif   write the whole run as an animated GIF
@@ -142,6 +144,12 @@ Key script TEXT: literal bytes, with \r Enter, \b Backspace, \e Escape,
 {Down}, {Left}, {Right}, {Home}, {End}, {PgUp}, {PgDn}, {Ins}, {Del} for
 extended keys (0, then the scan code). Example: --keys='40: ;700:hello\r'
 
+In a window, typed text goes to the program as its bytes (Japanese text as
+Shift-JIS), Enter, Backspace, Escape, Tab as 13, 8, 27, 9, Ctrl with a
+letter as 1 to 26, function and cursor keys as 0 and their scan code.
+Closing the window, or Ctrl-C or SIGTERM in the terminal, ends the run; the
+output files are complete for what was shown.
+
 Exit status:
   0    the show ended and the text mode was restored
   1    the display adapter was refused (its message says why)
@@ -149,6 +157,7 @@ Exit status:
   3    headless: the key script ran dry and the program waited for a key
        (or held its screen) for one second
   4    the window was closed
+  5    the window could not be opened
   64   a bad option, value or key script
   73   an output file cannot be created
   74   an output file could not be written

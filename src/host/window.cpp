@@ -19,7 +19,10 @@ static bool envset(const char* name) {
 
 bool startdesktop(std::string& why) {
     why.clear();
-    if (!envset("DISPLAY") && !envset("WAYLAND_DISPLAY")) return false;
+    bool x11 = envset("DISPLAY"), wayland = envset("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) return false;
+    // Only the display the environment names: another probe would print its own complaints.
+    if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
     // Ctrl-C and SIGTERM are the program's own (host/signals.h), not a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's own pixels where the system has them (X11's shared memory):
@@ -27,6 +30,13 @@ bool startdesktop(std::string& why) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
+        return false;
+    }
+    // SDL falls back to drivers that show nothing when it cannot reach the display.
+    std::string driver = SDL_GetCurrentVideoDriver();
+    if (driver == "offscreen" || driver == "dummy") {
+        why = "SDL reaches no display, only its " + driver + " driver";
+        SDL_Quit();
         return false;
     }
     return true;
