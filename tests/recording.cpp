@@ -3,7 +3,12 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -122,3 +127,37 @@ std::string scratchdir(const std::string& name) {
     fs::create_directories(d);
     return d;
 }
+
+Program::Program(const std::vector<std::string>& env, const std::string& args, const std::string& errfile) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        unsetenv("WAYLAND_DISPLAY");
+        for (const std::string& e : env) putenv(strdup(e.c_str()));
+        std::string cmd = "exec " BOOTSHOW_BIN " " + args + " 2>" + errfile + " >/dev/null";
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
+        _exit(127);
+    }
+}
+
+Program::~Program() {
+    if (pid_ > 0 && !ended_) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
+}
+
+int Program::wait(double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (!ended_) {
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            ended_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else if (std::chrono::steady_clock::now() > until) {
+            return -1;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return status_;
+}
+
+void Program::signal(int sig) { kill(pid_, sig); }

@@ -39,5 +39,23 @@ struct DecodedGif {
 // DGifSlurp and the frames composed as a player shows them.
 DecodedGif decodegif(const std::string& path);
 
+// bootshow in the background: `exec bootshow args` through the shell, with
+// the environment settings given ("NAME=value"; WAYLAND_DISPLAY unset),
+// its stderr to errfile.
+class Program {
+public:
+    Program(const std::vector<std::string>& env, const std::string& args, const std::string& errfile);
+    ~Program();
+    // Its exit status (128 + the signal that ended it), or -1 when it has not ended within the time.
+    int wait(double seconds);
+    bool running() { return wait(0) == -1; }
+    void signal(int sig);
+
+private:
+    int pid_ = -1;
+    bool ended_ = false;
+    int status_ = -1;
+};
+
 // A fresh, empty folder for one test.
 std::string scratchdir(const std::string& name);

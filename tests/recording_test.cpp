@@ -1,16 +1,21 @@
 // The recordings of a run: the GIF's frames and timing against the pictures
 // the display showed, the screenshot, and outputs that cannot be made.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 
 #include "host/gif.h"
 #include "host/options.h"
 #include "host/output.h"
+#include "host/signals.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
 
@@ -248,6 +253,24 @@ TEST(Outputs, ADisplayThatCannotBeReachedPlaysHeadlessAndSaysWhy) {
     EXPECT_NE(err.find("): playing headless\nbootshow: no display: the show is in "), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     fs::remove_all(dir);
+}
+
+TEST(Outputs, SignalsEndAHeadlessRunWithCompleteOutputs) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        std::string dir = scratchdir("headlesssignal");
+        // The start screen waits for a key that comes only after hours of virtual time.
+        Program run({}, "--headless --keys=100000000:x --record=" + dir + "/run.gif --screenshot=" + dir + "/last.png /w",
+                    dir + "/stderr");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        run.signal(sig);
+        EXPECT_EQ(run.wait(20), sig == SIGINT ? host::kStatusInterrupted : host::kStatusTerminated);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"last.png", "run.gif", "stderr"}));
+        DecodedGif gif = decodegif(dir + "/run.gif");
+        ASSERT_TRUE(gif.ok) << gif.error;
+        EXPECT_TRUE(gif.frames.back().canvas == readpngrgb(dir + "/last.png"));
+        fs::remove_all(dir);
+    }
 }
 
 TEST(Outputs, AnOutputThatCannotBeCreatedEndsTheRunBeforeAnythingIsWritten) {

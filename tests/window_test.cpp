@@ -183,48 +183,6 @@ private:
     Display* dpy_ = nullptr;
 };
 
-// The program in the background on that display.
-class Program {
-public:
-    Program(const std::string& display, const std::string& args, const std::string& errfile) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            unsetenv("WAYLAND_DISPLAY");
-            std::string cmd = "exec " BOOTSHOW_BIN " " + args + " 2>" + errfile + " >/dev/null";
-            execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
-            _exit(127);
-        }
-    }
-    ~Program() {
-        if (pid_ > 0 && !ended_) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
-    }
-    // Its exit status, or -1 when it has not ended within the time.
-    int wait(double seconds) {
-        auto until = Clock::now() + std::chrono::duration<double>(seconds);
-        int status = 0;
-        while (!ended_) {
-            pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                ended_ = true;
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else if (Clock::now() > until) {
-                return -1;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        }
-        return status_;
-    }
-    bool running() { return wait(0) == -1; }
-    void signal(int sig) { kill(pid_, sig); }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    int status_ = -1;
-};
-
 bool waitfor(double seconds, const std::function<bool()>& done) {
     auto until = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < until) {
@@ -329,7 +287,7 @@ TEST_F(WindowRun, ShowsTheHeadlessPicturesAndTakesKeysUpToTheClosingQuotation) {
     for (const Rgb* r : {&ref.start, &ref.banner, &ref.prompt, &ref.pass, &ref.closing}) ASSERT_FALSE(r->empty());
     ASSERT_FALSE(ref.start == ref.banner);
 
-    Program run(x_.display(), "--scale=2 --record=" + dir_ + "/run.gif --screenshot=" + dir_ + "/last.png /w /p",
+    Program run({"DISPLAY=" + x_.display()}, "--scale=2 --record=" + dir_ + "/run.gif --screenshot=" + dir_ + "/last.png /w /p",
                 dir_ + "/stderr");
     EXPECT_TRUE(windowshows({&ref.start}, 20)) << "the start screen";
     type("key space");
@@ -361,7 +319,7 @@ TEST_F(WindowRun, TheWindowClosesWhenTheTextModeComesBack) {
     ASSERT_FALSE(f.empty());
     Rgb banner = f.back().rgb;
 
-    Program run(x_.display(), "--scale=1 --record=" + dir_ + "/run.gif /k1", dir_ + "/stderr");
+    Program run({"DISPLAY=" + x_.display()}, "--scale=1 --record=" + dir_ + "/run.gif /k1", dir_ + "/stderr");
     EXPECT_TRUE(waitfor(20, [&] { return x_.findwindow() != 0; }));
     EXPECT_EQ(run.wait(40), 0);
     EXPECT_EQ(x_.findwindow(), 0u);
@@ -377,7 +335,7 @@ TEST_F(WindowRun, SignalsEndTheRunWithCompleteOutputs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.sig));
         std::string gifpath = dir_ + "/run.gif", pngpath = dir_ + "/last.png";
-        Program run(x_.display(), "--record=" + gifpath + " --screenshot=" + pngpath, dir_ + "/stderr");
+        Program run({"DISPLAY=" + x_.display()}, "--record=" + gifpath + " --screenshot=" + pngpath, dir_ + "/stderr");
         ASSERT_TRUE(waitfor(20, [&] { return x_.findwindow() != 0; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // into the emblem
         run.signal(c.sig);
@@ -409,7 +367,7 @@ TEST_F(WindowRun, RefusalsOpenNoWindow) {
     {
         // The watch sees the window of a run that is not refused.
         x_.created();
-        Program run(x_.display(), "", dir_ + "/stderr");
+        Program run({"DISPLAY=" + x_.display()}, "", dir_ + "/stderr");
         EXPECT_TRUE(waitfor(20, [&] { return x_.findwindow() != 0; }));
         run.signal(SIGTERM);
         EXPECT_EQ(run.wait(10), host::kStatusTerminated);
@@ -419,7 +377,7 @@ TEST_F(WindowRun, RefusalsOpenNoWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         x_.created();
-        Program run(x_.display(), c.args, dir_ + "/stderr");
+        Program run({"DISPLAY=" + x_.display()}, c.args, dir_ + "/stderr");
         EXPECT_EQ(run.wait(20), c.status);
         std::string err;
         if (std::FILE* f = std::fopen((dir_ + "/stderr").c_str(), "r")) {

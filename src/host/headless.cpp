@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/rt.h"
+#include "host/signals.h"
 
 namespace host {
 
@@ -28,6 +29,7 @@ void VirtualHost::keypoll(uint64_t next_retrace) {
 }
 
 void VirtualHost::retrace(uint32_t n, const vpc::Picture& pic) {
+    endifsignalled();  // virtual retraces come thousands a second: Ctrl-C is seen at once
     while (next_ < script_.size() && script_[next_].retrace <= n) {
         vpc::typekeys(script_[next_++].bytes);
         dryat_ = t_;

@@ -17,8 +17,12 @@ void catchsignals() {
     sa.sa_handler = note;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a sleeping poll wakes up at once
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction was;
+        // One that was ignored when the program started (a background job's SIGINT) stays so.
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
 }
 
 int caughtsignal() { return caught; }
