@@ -1,7 +1,8 @@
 # BOOTSHOW.COM: the system for DOS, compiled by this machine's g++ as real-mode
 # code with 32-bit prefixes for a 386, linked (through g++, for the link-time
-# optimisation) by GNU ld with our own script into a flat .COM. The small DOS programs of the tests (tests/dos) are built
-# the same way, and the DOSBox tests are registered here.
+# optimisation) by GNU ld with our own script into a flat .COM. The small DOS
+# programs of the tests (tests/dos) are built the same way, and the DOSBox
+# tests are registered here.
 #
 # Run as a script (cmake -P) it checks the size of a built program.
 
@@ -136,7 +137,8 @@ add_test(NAME dos_com_size COMMAND "${CMAKE_COMMAND}" -DFILE=${CMAKE_BINARY_DIR}
 if(NOT BOOTSHOW_SANITIZE)
   string(HEX "${BOOTSHOW_AUTHOR_PASSWORD}" _dos_password)
   foreach(case runtime nomemory k2 k2swap vgaonly finalkey password)
-    add_test(NAME dosbox_${case} COMMAND bash "${DOS_TESTDIR}/dosbox-test" ${case} "${CMAKE_BINARY_DIR}" ${_dos_password})
+    add_test(NAME dosbox_${case}
+      COMMAND bash "${DOS_TESTDIR}/dosbox-test" ${case} "${CMAKE_BINARY_DIR}" "hex:${_dos_password}")
     set_tests_properties(dosbox_${case} PROPERTIES TIMEOUT 200 SKIP_RETURN_CODE 77)
   endforeach()
 endif()
