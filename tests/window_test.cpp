@@ -312,6 +312,39 @@ TEST_F(WindowRun, ShowsTheHeadlessPicturesAndTakesKeysUpToTheClosingQuotation) {
         EXPECT_TRUE(std::any_of(gif.frames.begin(), gif.frames.end(), [&](const GifFrame& f) { return f.canvas == *r; }));
 }
 
+TEST_F(WindowRun, FullScreenCentresTheScaledPictureOnBlack) {
+    std::string shot = dir_ + "/start.png";
+    ASSERT_EQ(sh(BOOTSHOW_BIN " --headless --screenshot=" + shot + " /w"), 3);
+    Rgb start = readpngrgb(shot);
+    ASSERT_FALSE(start.empty());
+    struct Case {
+        const char* args;
+        int scale;
+    } cases[] = {{"--fullscreen --scale=1 /w", 1}, {"--fullscreen /w", 2}};  // the screen is 1600 x 1200
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Program run({"DISPLAY=" + x_.display()}, c.args, dir_ + "/stderr");
+        int width = 0, height = 0;
+        bool ok = waitfor(20, [&] {
+            Window w = x_.findwindow();
+            if (!w) return false;
+            std::vector<uint32_t> px = x_.grab(w, width, height);
+            if (width != 1600 || height != 1200) return false;
+            int x0 = (1600 - 640 * c.scale) / 2, y0 = (1200 - 480 * c.scale) / 2;
+            for (int y = 0; y < height; y++)
+                for (int x = 0; x < width; x++) {
+                    bool inside = x >= x0 && x < x0 + 640 * c.scale && y >= y0 && y < y0 + 480 * c.scale;
+                    uint32_t want = inside ? start[size_t((y - y0) / c.scale) * 640 + (x - x0) / c.scale] : 0;
+                    if (px[size_t(y) * width + x] != want) return false;
+                }
+            return true;
+        });
+        EXPECT_TRUE(ok) << "window " << width << " x " << height;
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+    }
+}
+
 TEST_F(WindowRun, TheWindowClosesWhenTheTextModeComesBack) {
     std::string frames = dir_ + "/reference";
     ASSERT_EQ(sh(BOOTSHOW_BIN " --headless --frames=" + frames + " /k1"), 0);

@@ -130,8 +130,11 @@ bool Window::open(std::string& error) {
         chosenscale_ = SDL_GetDisplayUsableBounds(0, &desk) == 0 ? fitscale(desk.w, desk.h - 64, 0) : 1;
     }
     Uint32 flags = SDL_WINDOW_SHOWN | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow("bootshow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               int(vpc::kWidth * chosenscale_), int(vpc::kHeight * chosenscale_), flags);
+    int width = int(vpc::kWidth * chosenscale_), height = int(vpc::kHeight * chosenscale_);
+    SDL_DisplayMode desktop;
+    // Full screen from the start, also where no window manager makes it so.
+    if (fullscreen_ && SDL_GetDesktopDisplayMode(0, &desktop) == 0) width = desktop.w, height = desktop.h;
+    window_ = SDL_CreateWindow("bootshow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
