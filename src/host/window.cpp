@@ -205,10 +205,17 @@ void Window::show(const vpc::Picture& pic) {
             top = std::min(top, y), bottom = y;
         }
     }
-    if (!samepixels) std::memcpy(pixels_.data(), pic.pixels, vpc::kPageBytes), boxesvalid_ = false;
     std::memcpy(dac_, pic.dac, sizeof dac_);
     std::memcpy(lut_, lut, sizeof lut_);
-    if (right < 0) return;  // new indices or levels, the same colours
+    if (right < 0) return;  // new levels, the same colours
+    // Every new index lies in the rectangle: the copy needs no more.
+    if (!samepixels) {
+        for (int y = top; y <= bottom; y++) {
+            size_t at = size_t(y) * vpc::kWidth + size_t(left);
+            std::memcpy(&pixels_[at], pic.pixels + at, size_t(right - left + 1));
+        }
+        boxesvalid_ = false;
+    }
     draw(pic.pixels, lut, left, top, right, bottom);
     if (stale_) {
         SDL_UpdateWindowSurface(window_);
