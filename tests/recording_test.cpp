@@ -87,6 +87,8 @@ struct Schedule {
 };
 
 // The last picture stays a while, as at the end of a run: a last frame is never shorter than 2 cs.
+void PrintTo(const Schedule& s, std::ostream* os) { *os << s.name; }
+
 std::vector<uint32_t> randomruns(uint32_t count, uint32_t most, uint32_t seed) {
     std::vector<uint32_t> runs;
     for (uint32_t i = 0; i < count; i++) {
