@@ -69,21 +69,6 @@ void GifRecorder::picture(uint32_t n, const vpc::Picture& pic) {
     take(pic);
 }
 
-// Where each index occurs in the picture last written.
-void GifRecorder::indexboxes() {
-    for (Box& b : boxes_) b = Box{vpc::kWidth, vpc::kHeight, -1, -1};
-    const uint8_t* pix = shown_.data();
-    for (int16_t y = 0; y < int16_t(vpc::kHeight); y++)
-        for (int16_t x = 0; x < int16_t(vpc::kWidth); x++) {
-            Box& b = boxes_[*pix++];
-            if (x < b.left) b.left = x;
-            if (x > b.right) b.right = x;
-            if (b.top > y) b.top = y;
-            b.bottom = y;
-        }
-    boxesvalid_ = true;
-}
-
 // Writes the pending frame: the rectangle where its colours differ from the
 // picture written last (which is what a player shows), with the unchanged
 // pixels in it transparent when an index is free for that.
@@ -91,46 +76,21 @@ bool GifRecorder::emit(uint32_t delay) {
     const uint8_t* pix = pixels_.data();
     const uint8_t* was = shown_.data();
     uint32_t lut[256];
-    bool recoloured[256], anyrecoloured = false;
-    for (int i = 0; i < 256; i++) {
-        lut[i] = rgb(dac_, i);
-        recoloured[i] = lut[i] != shownlut_[i];
-        anyrecoloured |= recoloured[i];
-    }
-    auto differs = [&](size_t p) { return (pix[p] != was[p] || recoloured[pix[p]]) && lut[pix[p]] != shownlut_[was[p]]; };
+    for (int i = 0; i < 256; i++) lut[i] = rgb(dac_, i);
+    Recolour c = recolour(lut, shownlut_);
+    auto differs = [&](size_t p) { return colourdiffers(pix, was, p, c); };
 
-    int left = 0, top = 0, right = vpc::kWidth - 1, bottom = vpc::kHeight - 1;
+    Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
     int transparent = NO_TRANSPARENT_COLOR;
     bool samepixels = frames_ > 0 && std::memcmp(pix, was, vpc::kPageBytes) == 0;
     if (frames_ > 0) {
-        left = vpc::kWidth, top = vpc::kHeight, right = -1, bottom = -1;
-        if (samepixels) {
-            // Only levels changed (a palette fade): the rectangles of the recoloured indices.
-            if (!boxesvalid_) indexboxes();
-            for (int i = 0; i < 256; i++)
-                if (recoloured[i] && boxes_[i].right >= 0) {
-                    left = std::min(left, int(boxes_[i].left)), right = std::max(right, int(boxes_[i].right));
-                    top = std::min(top, int(boxes_[i].top)), bottom = std::max(bottom, int(boxes_[i].bottom));
-                }
-        } else {
-            for (int y = 0; y < vpc::kHeight; y++) {
-                size_t row = size_t(y) * vpc::kWidth;
-                if (!anyrecoloured && std::memcmp(pix + row, was + row, vpc::kWidth) == 0) continue;
-                int x0 = 0;
-                while (x0 < vpc::kWidth && !differs(row + x0)) x0++;
-                if (x0 == vpc::kWidth) continue;
-                int x1 = vpc::kWidth - 1;
-                while (!differs(row + x1)) x1--;
-                left = std::min(left, x0), right = std::max(right, x1);
-                top = std::min(top, y), bottom = y;
-            }
-        }
+        r = changedrect(pix, was, c, boxes_);
         bool used[256] = {};
-        if (right < 0) {
-            left = right = top = bottom = 0;  // nothing changed: one transparent pixel carries the delay
+        if (r.empty()) {
+            r = Rect{0, 0, 0, 0};  // nothing changed: one transparent pixel carries the delay
         } else {
-            for (int y = top; y <= bottom; y++)
-                for (int x = left; x <= right; x++) {
+            for (int y = r.top; y <= r.bottom; y++)
+                for (int x = r.left; x <= r.right; x++) {
                     size_t p = size_t(y) * vpc::kWidth + x;
                     if (differs(p)) used[pix[p]] = true;
                 }
@@ -138,6 +98,7 @@ bool GifRecorder::emit(uint32_t delay) {
         for (int i = 255; i >= 0 && transparent == NO_TRANSPARENT_COLOR; i--)
             if (!used[i]) transparent = i;
     }
+    int left = r.left, top = r.top, right = r.right, bottom = r.bottom;
 
     GraphicsControlBlock gcb = {};
     gcb.DisposalMode = DISPOSE_DO_NOT;
@@ -168,7 +129,7 @@ bool GifRecorder::emit(uint32_t delay) {
         ok = EGifPutLine(gif_, line.data(), width) == GIF_OK;
     }
     // The player now shows this picture's colours everywhere.
-    if (!samepixels) std::memcpy(shown_.data(), pix, vpc::kPageBytes), boxesvalid_ = false;
+    if (!samepixels) std::memcpy(shown_.data(), pix, vpc::kPageBytes), boxes_.forget();
     std::memcpy(shownlut_, lut, sizeof shownlut_);
     if (ok) frames_++;
     return ok;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/output.h"
+#include "host/picture.h"
 
 struct GifFileType;
 
@@ -36,7 +37,6 @@ private:
     uint32_t centiseconds(uint32_t n) const;  // start of retrace n on the grid, from the first picture
     void take(const vpc::Picture& pic);
     bool emit(uint32_t delay);
-    void indexboxes();
 
     std::string path_;
     uint32_t hz_;
@@ -48,11 +48,7 @@ private:
     uint8_t globaldac_[768] = {};      // the first picture's DAC: the global colour table
     std::vector<uint8_t> shown_;       // the picture written last: a player shows its colours
     uint32_t shownlut_[256] = {};      // and its DAC, as RGB
-    struct Box {
-        int16_t left, top, right, bottom;  // right < 0: the index does not occur
-    };
-    Box boxes_[256];                   // where each index occurs in shown_
-    bool boxesvalid_ = false;
+    IndexBoxes boxes_;                 // where each index occurs in shown_
     std::vector<uint8_t> file_;
     GifFileType* gif_ = nullptr;
     uint32_t frames_ = 0;

@@ -141,7 +141,7 @@ bool Window::open(std::string& error) {
     }
     SDL_StartTextInput();
     pixels_.assign(vpc::kPageBytes, 0);
-    boxesvalid_ = false;
+    boxes_.forget();
     layout();
     return true;
 }
@@ -167,78 +167,28 @@ void Window::show(const vpc::Picture& pic) {
     bool samepixels = std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0;
     if (!stale_ && samepixels && std::memcmp(dac_, pic.dac, sizeof dac_) == 0) return;
     uint32_t lut[256];
-    bool recoloured[256], anyrecoloured = false;
-    for (int i = 0; i < 256; i++) {
+    for (int i = 0; i < 256; i++)
         lut[i] = SDL_MapRGB(surface_->format, dacto8(pic.dac[3 * i]), dacto8(pic.dac[3 * i + 1]),
                             dacto8(pic.dac[3 * i + 2]));
-        recoloured[i] = lut[i] != lut_[i];
-        anyrecoloured |= recoloured[i];
-    }
-    // The rectangle of pixels whose colour changed: a new index, or an index with new levels.
-    int left = 0, top = 0, right = vpc::kWidth - 1, bottom = vpc::kHeight - 1;
-    if (stale_) {
-        SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
-    } else {
-        left = vpc::kWidth, top = vpc::kHeight, right = -1, bottom = -1;
-        auto differs = [&](const uint8_t* now, const uint8_t* was, int x) {
-            return now[x] != was[x] || recoloured[now[x]];
-        };
-        if (samepixels) {
-            // Only levels changed (a palette fade): the rectangles of the recoloured indices.
-            if (!boxesvalid_) indexboxes(pic.pixels);
-            for (int i = 0; i < 256; i++)
-                if (recoloured[i] && boxes_[i].right >= 0) {
-                    left = std::min(left, int(boxes_[i].left)), right = std::max(right, int(boxes_[i].right));
-                    top = std::min(top, int(boxes_[i].top)), bottom = std::max(bottom, int(boxes_[i].bottom));
-                }
-        }
-        for (int y = 0; y < vpc::kHeight && !samepixels; y++) {
-            const uint8_t* now = pic.pixels + size_t(y) * vpc::kWidth;
-            const uint8_t* was = pixels_.data() + size_t(y) * vpc::kWidth;
-            if (!anyrecoloured && std::memcmp(now, was, vpc::kWidth) == 0) continue;
-            int x0 = 0;
-            while (x0 < vpc::kWidth && !differs(now, was, x0)) x0++;
-            if (x0 == vpc::kWidth) continue;
-            int x1 = vpc::kWidth - 1;
-            while (!differs(now, was, x1)) x1--;
-            left = std::min(left, x0), right = std::max(right, x1);
-            top = std::min(top, y), bottom = y;
-        }
-    }
+    Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
+    if (stale_) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    else r = changedrect(pic.pixels, pixels_.data(), recolour(lut, lut_), boxes_);
     std::memcpy(dac_, pic.dac, sizeof dac_);
     std::memcpy(lut_, lut, sizeof lut_);
-    if (right < 0) return;  // new levels, the same colours
-    // Every new index lies in the rectangle: the copy needs no more.
     if (!samepixels) {
-        for (int y = top; y <= bottom; y++) {
-            size_t at = size_t(y) * vpc::kWidth + size_t(left);
-            std::memcpy(&pixels_[at], pic.pixels + at, size_t(right - left + 1));
-        }
-        boxesvalid_ = false;
+        std::memcpy(pixels_.data(), pic.pixels, vpc::kPageBytes);
+        boxes_.forget();
     }
-    draw(pic.pixels, lut, left, top, right, bottom);
+    if (r.empty()) return;  // new levels, the same colours
+    draw(pic.pixels, lut, r.left, r.top, r.right, r.bottom);
     if (stale_) {
         SDL_UpdateWindowSurface(window_);
         stale_ = false;
     } else {
         int s = int(scale_);
-        SDL_Rect r{originx_ + left * s, originy_ + top * s, (right - left + 1) * s, (bottom - top + 1) * s};
-        SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+        SDL_Rect u{originx_ + r.left * s, originy_ + r.top * s, (r.right - r.left + 1) * s, (r.bottom - r.top + 1) * s};
+        SDL_UpdateWindowSurfaceRects(window_, &u, 1);
     }
-}
-
-// Where each index occurs in the picture.
-void Window::indexboxes(const uint8_t* pix) {
-    for (Box& b : boxes_) b = Box{vpc::kWidth, vpc::kHeight, -1, -1};
-    for (int16_t y = 0; y < int16_t(vpc::kHeight); y++)
-        for (int16_t x = 0; x < int16_t(vpc::kWidth); x++) {
-            Box& b = boxes_[*pix++];
-            if (x < b.left) b.left = x;
-            if (x > b.right) b.right = x;
-            if (b.top > y) b.top = y;
-            b.bottom = y;
-        }
-    boxesvalid_ = true;
 }
 
 // Paints picture pixels [left, right] x [top, bottom] as scale x scale blocks.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/picture.h"
 #include "pc/virt/vpc.h"
 
 struct SDL_Window;
@@ -51,7 +52,6 @@ public:
 
 private:
     void layout();
-    void indexboxes(const uint8_t* pix);
     void draw(const uint8_t* pix, const uint32_t* lut, int left, int top, int right, int bottom);
 
     uint32_t wantscale_;
@@ -65,11 +65,7 @@ private:
     std::vector<uint8_t> pixels_;    // the picture shown last
     uint8_t dac_[768] = {};
     uint32_t lut_[256] = {};         // its DAC in the surface's format
-    struct Box {
-        int16_t left, top, right, bottom;  // right < 0: the index does not occur
-    };
-    Box boxes_[256];                 // where each index occurs in pixels_
-    bool boxesvalid_ = false;
+    IndexBoxes boxes_;               // where each index occurs in pixels_
 };
 
 }  // namespace host
