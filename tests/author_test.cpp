@@ -1,7 +1,6 @@
 // The author sequence: the password setting and its digest, the prompt
 // dialogue, the entry line, and the closing quotation with its hold.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "host/output.h"
 #include "pc/virt/vpc.h"
 #include "tests/harness.h"
+#include "tests/recording.h"
 
 using namespace bootshow;
 using vpc::machine;
@@ -779,35 +779,6 @@ TEST_F(Closing, KeysDuringTheQuotationAndTheHoldChangeNothing) {
 
 // ---- The whole program ----
 
-struct Png {
-    int width = 0, height = 0;
-    std::vector<uint8_t> indices;
-};
-
-bool readindexed(const std::string& path, Png& img) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    img.width = int(png_get_image_width(png, info));
-    img.height = int(png_get_image_height(png, info));
-    bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
-    if (ok) {
-        img.indices.resize(size_t(img.width) * size_t(img.height));
-        for (int y = 0; y < img.height; y++) png_read_row(png, &img.indices[size_t(y) * size_t(img.width)], nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return ok;
-}
-
 TEST_F(AuthorRun, TheProgramWithTheRightPasswordEndsByItselfWithTheQuotationInItsLastFrame) {
     const uint32_t k = finalkey();  // the program's run is the same, retrace for retrace
     std::string dir = scratch("frames");
@@ -820,11 +791,11 @@ TEST_F(AuthorRun, TheProgramWithTheRightPasswordEndsByItselfWithTheQuotationInIt
     for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
     ASSERT_FALSE(names.empty());
     std::sort(names.begin(), names.end());
-    Png last;
-    ASSERT_TRUE(readindexed(dir + "/" + names.back(), last)) << names.back();
+    IndexedPng last;
+    ASSERT_TRUE(readindexedpng(dir + "/" + names.back(), last)) << names.back();
     ASSERT_EQ(last.width, 640);
     ASSERT_EQ(last.height, 480);
-    EXPECT_TRUE(samepicture(last.indices, quotation(), "program-last-frame"));
+    EXPECT_TRUE(samepicture(last.pixels, quotation(), "program-last-frame"));
     fs::remove_all(dir);
 }
 

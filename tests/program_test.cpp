@@ -10,6 +10,7 @@
 #include "host/keys.h"
 #include "host/options.h"
 #include "tests/harness.h"
+#include "tests/recording.h"
 
 namespace fs = std::filesystem;
 
@@ -71,37 +72,6 @@ TEST(Program, SystemOptionsPassThroughInEitherForm) {
     EXPECT_EQ(runprogram("--headless -k1"), 0);
 }
 
-struct PngImage {
-    int width = 0, height = 0, depth = 0, colortype = 0, palettesize = 0;
-    std::vector<uint8_t> pixels;
-    png_color palette[256];
-};
-
-bool readpng(const std::string& path, PngImage& img) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    img.width = int(png_get_image_width(png, info));
-    img.height = int(png_get_image_height(png, info));
-    img.depth = png_get_bit_depth(png, info);
-    img.colortype = png_get_color_type(png, info);
-    png_colorp pal;
-    if (png_get_PLTE(png, info, &pal, &img.palettesize)) std::copy(pal, pal + img.palettesize, img.palette);
-    img.pixels.resize(size_t(img.width) * img.height);
-    for (int y = 0; y < img.height; y++) png_read_row(png, img.pixels.data() + size_t(y) * img.width, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return true;
-}
-
 TEST(Program, FramesAreIndexedPngsNamedByRetraceWithTheDacAsPalette) {
     std::string dir = tempdir("frames");
     ASSERT_EQ(runprogram("--headless --frames=" + dir + " /k2"), 2);
@@ -113,16 +83,16 @@ TEST(Program, FramesAreIndexedPngsNamedByRetraceWithTheDacAsPalette) {
         EXPECT_EQ(n.size(), 10u) << n;
         EXPECT_EQ(n.substr(6), ".png") << n;
     }
-    PngImage img;
-    ASSERT_TRUE(readpng(dir + "/" + names.front(), img));
+    IndexedPng img;
+    ASSERT_TRUE(readindexedpng(dir + "/" + names.front(), img));
     EXPECT_EQ(img.width, 640);
     EXPECT_EQ(img.height, 480);
     EXPECT_EQ(img.depth, 8);
     EXPECT_EQ(img.colortype, PNG_COLOR_TYPE_PALETTE);
     EXPECT_EQ(img.palettesize, 256);
     // The VGA default palette after the mode set: colour 15 is white, 63 << 2 | 63 >> 4.
-    EXPECT_EQ(img.palette[15].red, 255);
-    EXPECT_EQ(img.palette[1].blue, (42 << 2) | (42 >> 4));
+    EXPECT_EQ(img.palette[15][0], 255);
+    EXPECT_EQ(img.palette[1][2], (42 << 2) | (42 >> 4));
     fs::remove_all(dir);
 }
 

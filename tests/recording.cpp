@@ -29,36 +29,45 @@ Rgb torgb(const uint8_t* pixels, const uint8_t* dac) {
     return out;
 }
 
-Rgb readpngrgb(const std::string& path) {
+bool readindexedpng(const std::string& path, IndexedPng& img) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return {};
+    if (!f) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    Rgb out;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(f);
-        return {};
+        return false;
     }
     png_init_io(png, f);
     png_read_info(png, info);
+    img.width = int(png_get_image_width(png, info));
+    img.height = int(png_get_image_height(png, info));
+    img.depth = png_get_bit_depth(png, info);
+    img.colortype = png_get_color_type(png, info);
     png_colorp pal = nullptr;
-    int n = 0;
-    if (png_get_image_width(png, info) == vpc::kWidth && png_get_image_height(png, info) == vpc::kHeight &&
-        png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
-        png_get_PLTE(png, info, &pal, &n) && n == 256) {
-        std::vector<uint8_t> row(vpc::kWidth);
-        out.resize(vpc::kPageBytes);
-        for (int y = 0; y < vpc::kHeight; y++) {
-            png_read_row(png, row.data(), nullptr);
-            for (int x = 0; x < vpc::kWidth; x++) {
-                const png_color& c = pal[row[size_t(x)]];
-                out[size_t(y) * vpc::kWidth + x] = uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
-            }
-        }
+    if (png_get_PLTE(png, info, &pal, &img.palettesize))
+        for (int i = 0; i < img.palettesize && i < 256; i++)
+            img.palette[i][0] = pal[i].red, img.palette[i][1] = pal[i].green, img.palette[i][2] = pal[i].blue;
+    bool indexed = img.colortype == PNG_COLOR_TYPE_PALETTE && img.depth == 8;
+    if (indexed) {
+        img.pixels.resize(size_t(img.width) * size_t(img.height));
+        for (int y = 0; y < img.height; y++) png_read_row(png, &img.pixels[size_t(y) * size_t(img.width)], nullptr);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
+    return indexed;
+}
+
+Rgb readpngrgb(const std::string& path) {
+    IndexedPng img;
+    if (!readindexedpng(path, img) || img.width != vpc::kWidth || img.height != vpc::kHeight || img.palettesize != 256)
+        return {};
+    Rgb out(vpc::kPageBytes);
+    for (size_t p = 0; p < out.size(); p++) {
+        const uint8_t* c = img.palette[img.pixels[p]];
+        out[p] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    }
     return out;
 }
 

@@ -12,7 +12,15 @@
 using Rgb = std::vector<uint32_t>;
 
 Rgb torgb(const uint8_t* pixels, const uint8_t* dac);
-// An 8-bit indexed PNG as colours; empty when it cannot be read.
+
+// A PNG as it is stored: size, format, palette and (for 8-bit indexed) the indices.
+struct IndexedPng {
+    int width = 0, height = 0, depth = 0, colortype = 0, palettesize = 0;
+    uint8_t palette[256][3] = {};
+    std::vector<uint8_t> pixels;
+};
+bool readindexedpng(const std::string& path, IndexedPng& img);
+// A 640 x 480 8-bit indexed PNG as colours; empty when it cannot be read.
 Rgb readpngrgb(const std::string& path);
 
 // The frames a --frames folder holds, by retrace number.

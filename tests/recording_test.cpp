@@ -129,7 +129,9 @@ TEST_P(GifTiming, FramesAreThePicturesShownWithTheirTiming) {
     ASSERT_TRUE(gif.finish(last, error)) << error;
     DecodedGif decoded = decodegif(path);
     expectfaithful(decoded, shown, last, s.hz);
-    if (s.hz <= 50 && !s.returns) EXPECT_EQ(decoded.frames.size(), shown.size()) << "2 cs a picture: none merged";
+    if (s.hz <= 50 && !s.returns) {
+        EXPECT_EQ(decoded.frames.size(), shown.size()) << "2 cs a picture: none merged";
+    }
     // Later frames carry the rectangle that changed, and their own table where colour 1 changed.
     bool anylocal = false;
     for (size_t k = 1; k < decoded.frames.size(); k++) {
