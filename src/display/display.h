@@ -80,7 +80,20 @@ int16_t setvmode(int16_t mode);
 
 // Window, banks and pages.
 void setbank(int16_t bank);
-FarPtr pixaddr(int16_t x, int16_t y);
+
+// The address of pixel (x, y) of the draw page in window A, after moving the
+// window to its bank; the window moves only when the bank changes. No
+// clipping. Inline: every pixel of a line and every span asks it.
+inline FarPtr pixaddr(int16_t x, int16_t y) {
+    uint32_t offset = (uint32_t)(int32_t)y * video.pitch + (uint32_t)(int32_t)x + video.drawbase;
+    int16_t bank = (int16_t)(uint16_t)(offset >> 16);
+    // The first pixaddr always maps a bank: curbank starts at -1.
+    if (bank != video.curbank) {
+        setbank(bank);
+        video.curbank = bank;
+    }
+    return farp(video.mode.WinASegment, (uint16_t)offset);
+}
 int16_t setdrawpage(int16_t page);
 int16_t showpage(int16_t page);
 

@@ -16,17 +16,6 @@ void setbank(int16_t bank) {
     else intr(0x10, r);
 }
 
-FarPtr pixaddr(int16_t x, int16_t y) {
-    uint32_t offset = (uint32_t)(int32_t)y * video.pitch + (uint32_t)(int32_t)x + video.drawbase;
-    int16_t bank = (int16_t)(uint16_t)(offset >> 16);
-    // The first pixaddr always maps a bank: curbank starts at -1.
-    if (bank != video.curbank) {
-        setbank(bank);
-        video.curbank = bank;
-    }
-    return farp(video.mode.WinASegment, (uint16_t)offset);
-}
-
 int16_t setdrawpage(int16_t page) {
     video.drawbase = page == 0 ? 0 : (uint32_t)video.mode.YResolution * video.pitch;
     return page;

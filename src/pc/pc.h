@@ -12,7 +12,9 @@ namespace bootshow {
 // word, offset in the low word (the layout of WinFuncPtr).
 typedef uint32_t FarPtr;
 
-inline FarPtr farp(uint16_t seg, uint16_t off) { return (FarPtr)seg << 16 | off; }
+// A sum rather than shift and or: GCC then sees through fpseg and fpoff of
+// the result, and the DOS build keeps segment and offset in two registers.
+inline FarPtr farp(uint16_t seg, uint16_t off) { return (FarPtr)seg * 0x10000u + off; }
 inline uint16_t fpseg(FarPtr p) { return (uint16_t)(p >> 16); }
 inline uint16_t fpoff(FarPtr p) { return (uint16_t)p; }
 
@@ -38,10 +40,17 @@ uint8_t inb(uint16_t port);
 // Byte read of real-mode memory: the BIOS data area, the VGA BIOS font.
 uint8_t peekb(FarPtr a);
 // Byte write to real-mode memory (window A): pset, putfont, spanfill.
-void pokeb(FarPtr a, uint8_t v);
 // n four-byte stores of v at a, a + 4, ... within one segment: spanfill. n = 0 stores nothing.
+// On DOS both are inline (pc/dos/poke.h, at the end of this header).
+#ifndef BOOTSHOW_DOS
+void pokeb(FarPtr a, uint8_t v);
 void poke4(FarPtr a, uint32_t v, uint16_t n);
+#endif
 // The machine holds its screen for good: closing, once its text stands. Never returns.
 [[noreturn]] void hold();
 
 }  // namespace bootshow
+
+#ifdef BOOTSHOW_DOS
+#include "pc/dos/poke.h"
+#endif

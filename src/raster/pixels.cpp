@@ -73,33 +73,33 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t colour) {
     spanfill(x1, y, wrap16(x2 - x1 + 1), colour);
 }
 
-// n bytes of colour from the cursor on, four at a time, then the rest one
-// by one; the cursor ends past the run. There is no alignment step.
-static void fillbytes(uint16_t n, uint8_t colour) {
+// n bytes from the cursor on, the four-byte pattern n / 4 times, then its
+// low byte into each of the n mod 4 bytes left; the cursor ends past the run.
+// There is no alignment step.
+static inline void fillbytes(uint16_t n, uint32_t pattern) {
     uint16_t seg = fpseg(cursor), off = fpoff(cursor);
-    uint16_t quads = (uint16_t)(n / 4);
-    poke4(cursor, colour * 0x01010101u, quads);
-    off = (uint16_t)(off + quads * 4);
-    for (uint16_t i = 0; i < n % 4; i++) {
-        pokeb(farp(seg, off), colour);
+    poke4(cursor, pattern, (uint16_t)(n / 4));
+    off = (uint16_t)(off + (n & ~3u));
+    for (uint16_t left = (uint16_t)(n % 4); left != 0; left--) {
+        pokeb(farp(seg, off), (uint8_t)pattern);
         off = (uint16_t)(off + 1);
     }
     cursor = farp(seg, off);
 }
 
 void spanfill(int16_t x, int16_t y, int16_t count, int16_t colour) {
-    uint8_t c = lobyte((uint16_t)colour);
+    uint32_t pattern = lobyte((uint16_t)colour) * 0x01010101u;
     uint16_t n = (uint16_t)count;
     cursor = pixaddr(x, y);
     // Bytes left in the window; a cursor at offset 0 leaves "0", and then the
     // whole run fits. A run within one scanline crosses at most one boundary.
     uint16_t room = (uint16_t)(0x10000u - fpoff(cursor));
     if (room != 0 && n >= room) {
-        fillbytes(room, c);
+        fillbytes(room, pattern);
         cursor = pixaddr(wrap16(x + room), y);  // the next bank, at offset 0
         n = (uint16_t)(n - room);
     }
-    fillbytes(n, c);
+    fillbytes(n, pattern);
 }
 
 }  // namespace bootshow

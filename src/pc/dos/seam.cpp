@@ -100,22 +100,6 @@ uint8_t peekb(FarPtr a) {
     return v;
 }
 
-void pokeb(FarPtr a, uint8_t v) {
-    dos::setfs(fpseg(a));
-    asm volatile("movb %0, %%fs:(%1)" : : "q"(v), "r"((uint32_t)fpoff(a)) : "memory");
-}
-
-// One string store of n double words; DI wraps within the segment as the
-// 16-bit address it is.
-void poke4(FarPtr a, uint32_t v, uint16_t n) {
-    if (n == 0) return;
-    uint32_t di = fpoff(a), cx = n;
-    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep stosl\n\tpopw %%es"
-                 : "+D"(di), "+c"(cx)
-                 : "a"(v), "r"(fpseg(a))
-                 : "memory");
-}
-
 void hold() {
     for (;;) asm volatile("sti\n\thlt");
 }
