@@ -87,6 +87,15 @@ static inline void fillbytes(uint16_t n, uint32_t pattern) {
     cursor = farp(seg, off);
 }
 
+// The part of a run up to the end of the window, room bytes, and the move
+// of the window to the next bank; the bytes of the run that are left. Out
+// of line: few runs cross a bank boundary, and the others stay short.
+[[gnu::noinline]] static uint16_t fillbankend(int16_t x, int16_t y, uint16_t room, uint16_t n, uint32_t pattern) {
+    fillbytes(room, pattern);
+    cursor = pixaddr(wrap16(x + room), y);  // the next bank, at offset 0
+    return (uint16_t)(n - room);
+}
+
 void spanfill(int16_t x, int16_t y, int16_t count, int16_t colour) {
     uint32_t pattern = lobyte((uint16_t)colour) * 0x01010101u;
     uint16_t n = (uint16_t)count;
@@ -94,11 +103,7 @@ void spanfill(int16_t x, int16_t y, int16_t count, int16_t colour) {
     // Bytes left in the window; a cursor at offset 0 leaves "0", and then the
     // whole run fits. A run within one scanline crosses at most one boundary.
     uint16_t room = (uint16_t)(0x10000u - fpoff(cursor));
-    if (room != 0 && n >= room) {
-        fillbytes(room, pattern);
-        cursor = pixaddr(wrap16(x + room), y);  // the next bank, at offset 0
-        n = (uint16_t)(n - room);
-    }
+    if (room != 0 && n >= room) n = fillbankend(x, y, room, n, pattern);
     fillbytes(n, pattern);
 }
 

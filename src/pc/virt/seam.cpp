@@ -73,21 +73,28 @@ void pokeb(FarPtr a, uint8_t v) {
     if (uint8_t* b = vpc::bytefor(a, true)) *b = v;
 }
 
+// Byte by byte, as a 16-bit DI does it: the offset wraps within the segment.
+// Out of line, so that the fast road of poke4 saves no registers.
+[[gnu::noinline]] static void poke4bytes(FarPtr a, uint32_t v, uint16_t n) {
+    uint16_t off = fpoff(a);
+    uint32_t bytes = uint32_t(n) * 4;
+    for (uint32_t i = 0; i < bytes; i++) pokeb(farp(fpseg(a), uint16_t(off + i)), uint8_t(v >> (8 * (i % 4))));
+}
+
 void poke4(FarPtr a, uint32_t v, uint16_t n) {
     uint16_t off = fpoff(a);
     uint32_t bytes = uint32_t(n) * 4;
-    if (fpseg(a) == vpc::kWindowSeg && off + bytes <= uint32_t(machine.profile.winsize) * 1024 &&
-        machine.winbase + off + bytes <= machine.vram.size()) {
-        uint8_t* d = &machine.vram[machine.winbase + off];
-        if ((v & 0xFF) * 0x01010101u == v) {
-            std::memset(d, int(v & 0xFF), bytes);
-        } else {
-            for (uint32_t i = 0; i < bytes; i += 4) std::memcpy(d + i, &v, 4);
-        }
+    if (fpseg(a) != vpc::kWindowSeg || off + bytes > uint32_t(machine.profile.winsize) * 1024 ||
+        machine.winbase + off + bytes > machine.vram.size()) {
+        poke4bytes(a, v, n);
         return;
     }
-    // The slow road keeps what a 16-bit DI does: the offset wraps within the segment.
-    for (uint32_t i = 0; i < bytes; i++) pokeb(farp(fpseg(a), uint16_t(off + i)), uint8_t(v >> (8 * (i % 4))));
+    uint8_t* d = &machine.vram[machine.winbase + off];
+    if ((v & 0xFF) * 0x01010101u == v) {
+        std::memset(d, int(v & 0xFF), bytes);
+    } else {
+        for (uint32_t i = 0; i < bytes; i += 4) std::memcpy(d + i, &v, 4);
+    }
 }
 
 [[noreturn]] void hold() {
