@@ -80,6 +80,9 @@ int16_t setvmode(int16_t mode);
 
 // Window, banks and pages.
 void setbank(int16_t bank);
+// setbank for the bank of a draw-page offset, noted in curbank; gives the
+// offset back, so that pixaddr keeps it in a register across the call.
+uint32_t mapbank(uint32_t offset);
 
 // The address of pixel (x, y) of the draw page in window A, after moving the
 // window to its bank; the window moves only when the bank changes. No
@@ -88,10 +91,7 @@ inline FarPtr pixaddr(int16_t x, int16_t y) {
     uint32_t offset = (uint32_t)(int32_t)y * video.pitch + (uint32_t)(int32_t)x + video.drawbase;
     int16_t bank = (int16_t)(uint16_t)(offset >> 16);
     // The first pixaddr always maps a bank: curbank starts at -1.
-    if (bank != video.curbank) {
-        setbank(bank);
-        video.curbank = bank;
-    }
+    if (bank != video.curbank) offset = mapbank(offset);
     return farp(video.mode.WinASegment, (uint16_t)offset);
 }
 int16_t setdrawpage(int16_t page);

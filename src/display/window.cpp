@@ -16,6 +16,13 @@ void setbank(int16_t bank) {
     else intr(0x10, r);
 }
 
+uint32_t mapbank(uint32_t offset) {
+    int16_t bank = (int16_t)(uint16_t)(offset >> 16);
+    setbank(bank);
+    video.curbank = bank;
+    return offset;
+}
+
 int16_t setdrawpage(int16_t page) {
     video.drawbase = page == 0 ? 0 : (uint32_t)video.mode.YResolution * video.pitch;
     return page;
