@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,19 @@ struct Profile {
     uint16_t winsize = 64;    // KB
     uint16_t granularity = 64;  // KB
     uint32_t vramkb = 1024;
+};
+
+// Display memory begins on a cache line, as a real frame buffer's rows do,
+// so that a 640-byte row touches ten lines and not eleven.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    bool operator==(const CacheLineAllocator&) const { return true; }
 };
 
 constexpr uint16_t kWidth = 640, kHeight = 480;
@@ -91,7 +105,7 @@ struct Machine {
     uint32_t refresh_hz = 60;
 
     std::vector<uint8_t> mem;   // the first MB of real-mode memory (BDA, ROM)
-    std::vector<uint8_t> vram;  // display memory
+    std::vector<uint8_t, CacheLineAllocator<uint8_t>> vram;  // display memory
     uint8_t dac[256 * 3] = {};  // 6-bit levels
     uint32_t winbase = 0;       // byte offset of window A in display memory
     uint32_t startpending = 0;  // display start set by 4F07h
