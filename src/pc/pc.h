@@ -39,11 +39,11 @@ FarPtr farptr(const void* p);
 uint8_t inb(uint16_t port);
 // Byte read of real-mode memory: the BIOS data area, the VGA BIOS font.
 uint8_t peekb(FarPtr a);
-// Byte write to real-mode memory (window A): pset, putfont, spanfill.
-// n four-byte stores of v at a, a + 4, ... within one segment: spanfill. n = 0 stores nothing.
-// On DOS both are inline (pc/dos/poke.h, at the end of this header).
+// The two writes to display memory; on DOS they are inline (pc/dos/poke.h, below).
 #ifndef BOOTSHOW_DOS
+// Byte write to real-mode memory (window A): pset, putfont, spanfill.
 void pokeb(FarPtr a, uint8_t v);
+// n four-byte stores of v at a, a + 4, ... within one segment: spanfill. n = 0 stores nothing.
 void poke4(FarPtr a, uint32_t v, uint16_t n);
 #endif
 // The machine holds its screen for good: closing, once its text stands. Never returns.
