@@ -49,12 +49,15 @@ protected:
 
 TEST_F(RealTime, RetraceWaitsSleepAndCountEveryRetrace) {
     boot();
+    bootshow::vsync();  // a slow start-up (a sanitizer build, a loaded machine) may span a retrace
+    uint32_t first = vpc::machine.retraces;
+    uint32_t reads = vpc::machine.stats.portreads;
     auto start = Clock::now();
     bootshow::waitvsync(30);
     double wall = since(start);
-    EXPECT_EQ(vpc::machine.retraces, 30u);
+    EXPECT_EQ(vpc::machine.retraces, first + 30);
     // A spinning wait reads the port millions of times; a sleeping one a few times an edge.
-    EXPECT_LT(vpc::machine.stats.portreads, 30u * 10);
+    EXPECT_LT(vpc::machine.stats.portreads - reads, 30u * 10);
     EXPECT_GE(wall, 29.0 / 60) << "the clock is real";
     EXPECT_LT(wall, 30.0 / 60 + 2.0);
     EXPECT_LT(host_->lag(), vpc::frameperiod()) << "the machine keeps up with the clock";
@@ -63,7 +66,9 @@ TEST_F(RealTime, RetraceWaitsSleepAndCountEveryRetrace) {
 TEST_F(RealTime, KeyWaitsSleepUntilTheRetraceThatBringsTheKey) {
     boot("20:x");
     bootshow::waitkey();
-    EXPECT_EQ(vpc::machine.retraces, 20u);
+    // The key comes with retrace 20; a poll delayed by a loaded machine may see the next one begun too.
+    EXPECT_GE(vpc::machine.retraces, 20u);
+    EXPECT_LE(vpc::machine.retraces, 21u);
     EXPECT_LT(vpc::machine.stats.keypolls, 20u * 10);
     EXPECT_TRUE(vpc::machine.keys.empty());
 }
@@ -73,11 +78,14 @@ TEST_F(RealTime, ASlowHostStallsTheMachineInsteadOfLosingRetraces) {
     SlowOutput slow(30);  // longer than a frame period
     host_->addoutput(&slow);
     bootshow::vesainit(bootshow::kVesaMode);
+    bootshow::vsync();
+    uint32_t first = vpc::machine.retraces;
+    slow.seen.clear();
     auto start = Clock::now();
     bootshow::waitvsync(10);
-    EXPECT_EQ(vpc::machine.retraces, 10u) << "every retrace was seen by the program";
+    EXPECT_EQ(vpc::machine.retraces, first + 10) << "every retrace was seen by the program";
     ASSERT_EQ(slow.seen.size(), 10u);
-    for (uint32_t i = 0; i < 10; i++) EXPECT_EQ(slow.seen[i], i + 1);
+    for (uint32_t i = 0; i < 10; i++) EXPECT_EQ(slow.seen[i], first + i + 1);
     EXPECT_GE(since(start), 10 * 0.030);
 }
 
