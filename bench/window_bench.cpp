@@ -5,10 +5,7 @@
 //           --record or --frames over the show's own real-time length, the
 //           retraces it took over the refresh rate (target: under 1/20).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tests/xvfb.h"
 
 namespace fs = std::filesystem;
 
@@ -120,38 +119,18 @@ BENCHMARK(BM_headless_plain_over_show)->Iterations(3)->UseManualTime()->Unit(ben
 BENCHMARK(BM_headless_record_over_show)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_headless_frames_over_show)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Xvfb on a free display; its number comes back through -displayfd.
-pid_t startxvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 3);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1), dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    char buf[32] = {};
-    if (poll(&p, 1, 20000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0) display = ":" + std::to_string(std::atoi(buf));
-    close(fds[0]);
-    return pid;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     program = fs::canonical("/proc/self/exe").parent_path() / "bootshow";
     scratch = fs::temp_directory_path() / ("bootshow-bench." + std::to_string(getpid()));
     fs::create_directories(scratch);
-    pid_t xvfb = startxvfb();
+    pid_t xvfb = startxvfb(display);
     if (display.empty()) std::fprintf(stderr, "window_bench: Xvfb did not start; the window figure is skipped\n");
     benchmark::Initialize(&argc, argv);
     if (display.empty()) benchmark::AddCustomContext("window", "no Xvfb");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (xvfb > 0) kill(xvfb, SIGTERM), waitpid(xvfb, nullptr, 0);
+    stopxvfb(xvfb);
     fs::remove_all(scratch);
 }

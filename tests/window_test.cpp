@@ -2,9 +2,7 @@
 // against the headless pictures, keys typed into it, its closing, signals;
 // and the translation of window keys into DOS console bytes.
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 #include "host/signals.h"
 #include "host/window.h"
 #include "tests/recording.h"
+#include "tests/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -89,23 +88,8 @@ TEST(WindowScale, LargestIntegerScaleThatFits) {
 class XServer {
 public:
     bool start(std::string& error) {
-        int fds[2];
-        if (pipe(fds) != 0) return error = "pipe", false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 3);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1), dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        char buf[32] = {};
-        ssize_t n = poll(&p, 1, 20000) == 1 ? read(fds[0], buf, sizeof buf - 1) : -1;
-        close(fds[0]);
-        if (n <= 0) return error = "Xvfb did not start (tools/install-deps test installs it)", false;
-        display_ = ":" + std::to_string(std::atoi(buf));
+        pid_ = startxvfb(display_);
+        if (display_.empty()) return error = "Xvfb did not start (tools/install-deps test installs it)", false;
         // A window that goes away between two requests is no failure of ours.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         dpy_ = XOpenDisplay(display_.c_str());
@@ -115,7 +99,7 @@ public:
     }
     ~XServer() {
         if (dpy_) XCloseDisplay(dpy_);
-        if (pid_ > 0) kill(pid_, SIGTERM), waitpid(pid_, nullptr, 0);
+        stopxvfb(pid_);
     }
     const std::string& display() const { return display_; }
     Display* dpy() const { return dpy_; }
