@@ -9,9 +9,7 @@ namespace host {
 
 VirtualHost::VirtualHost(std::vector<KeyEvent> script) : script_(std::move(script)) {}
 
-void VirtualHost::typeearlykeys() {
-    while (next_ < script_.size() && script_[next_].retrace == 0) vpc::typekeys(script_[next_++].bytes);
-}
+void VirtualHost::typeearlykeys() { script_.typedue(0); }
 
 // A poll that repeats the last one (same answer, same end of it) belongs to
 // a wait loop: the clock skips to the moment the answer changes. Every poll
@@ -30,8 +28,7 @@ void VirtualHost::keypoll(uint64_t next_retrace) {
 
 void VirtualHost::retrace(uint32_t n, const vpc::Picture& pic) {
     endifsignalled();  // virtual retraces come thousands a second: Ctrl-C is seen at once
-    while (next_ < script_.size() && script_[next_].retrace <= n) {
-        vpc::typekeys(script_[next_++].bytes);
+    if (script_.typedue(n)) {
         dryat_ = t_;
         waiting_ = false;
     }

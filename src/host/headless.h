@@ -31,13 +31,12 @@ public:
     [[noreturn]] void hold() override;
 
     // The key queue's script has nothing more to give.
-    bool dry() const { return next_ == script_.size(); }
+    bool dry() const { return script_.dry(); }
 
 private:
     void watchdog();
 
-    std::vector<KeyEvent> script_;
-    size_t next_ = 0;
+    KeyScript script_;
     std::vector<Output*> outputs_;
     uint64_t t_ = 0;
     uint64_t lastportquiet_ = 0, lastkeyquiet_ = 0;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "pc/virt/vpc.h"
+
 namespace host {
 
 struct NamedKey {
@@ -21,6 +23,12 @@ std::string extendedkey(const std::string& name) {
     for (const NamedKey& k : kNamedKeys)
         if (name == k.name) return std::string{'\0', char(k.scan)};
     return {};
+}
+
+bool KeyScript::typedue(uint32_t n) {
+    bool typed = false;
+    for (; next_ < events_.size() && events_[next_].retrace <= n; next_++, typed = true) vpc::typekeys(events_[next_].bytes);
+    return typed;
 }
 
 static int hexdigit(char c) {

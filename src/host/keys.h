@@ -20,4 +20,19 @@ bool parsekeys(const std::string& script, std::vector<KeyEvent>& events, std::st
 // The byte sequence of a named key ("F1", "Up", ...): 0 and its scan code. Empty when unknown.
 std::string extendedkey(const std::string& name);
 
+// A key script as a run plays it: each event's bytes go into the machine's
+// key queue when its retrace period begins.
+class KeyScript {
+public:
+    explicit KeyScript(std::vector<KeyEvent> events = {}) : events_(std::move(events)) {}
+    // Types the events due by the start of retrace period n; false when none was.
+    bool typedue(uint32_t n);
+    // Nothing more to type.
+    bool dry() const { return next_ == events_.size(); }
+
+private:
+    std::vector<KeyEvent> events_;
+    size_t next_ = 0;
+};
+
 }  // namespace host

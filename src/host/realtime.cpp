@@ -32,9 +32,7 @@ uint64_t RealTimeHost::monotonic() const { return clocknow() - origin_; }
 // poll misses a change, however short. A quiet wait makes it up again.
 uint64_t RealTimeHost::now() { return monotonic() - lag_; }
 
-void RealTimeHost::typeearlykeys() {
-    while (next_ < script_.size() && script_[next_].retrace == 0) vpc::typekeys(script_[next_++].bytes);
-}
+void RealTimeHost::typeearlykeys() { script_.typedue(0); }
 
 // Sleeps towards machine time t, when nothing the program can see changes
 // before it: first until kWakeEarly before t, then until t itself.
@@ -73,7 +71,7 @@ void RealTimeHost::keypoll(uint64_t next_retrace) {
 
 void RealTimeHost::retrace(uint32_t n, const vpc::Picture& pic) {
     uint64_t since = monotonic();
-    while (next_ < script_.size() && script_[next_].retrace <= n) vpc::typekeys(script_[next_++].bytes);
+    script_.typedue(n);
     if (window_ && !window_->pump()) endrun(kStatusClosed);
     if (pic.pixels) {
         for (Output* out : outputs_) out->picture(n, pic);

@@ -39,8 +39,7 @@ private:
     void stall(uint64_t since) { lag_ += monotonic() - since; }
 
     Window* window_;
-    std::vector<KeyEvent> script_;
-    size_t next_ = 0;
+    KeyScript script_;
     std::vector<Output*> outputs_;
     uint64_t origin_;
     uint64_t lag_ = 0;
