@@ -58,6 +58,77 @@ std::string absolute(const std::string& path) {
     return realpath(path.c_str(), buf) ? std::string(buf) : path;
 }
 
+struct Outputs {
+    std::vector<std::unique_ptr<host::Output>> all;
+    host::GifRecorder* gif = nullptr;  // the recording, when there is one
+};
+
+void addrecord(Outputs& outputs, const std::string& path, uint32_t refresh) {
+    checkfile(path);
+    auto recorder = std::make_unique<host::GifRecorder>(path, refresh);
+    outputs.gif = recorder.get();
+    outputs.all.push_back(std::move(recorder));
+}
+
+// Every output is checked before anything is drawn or a window opens.
+Outputs checkoutputs(const host::HostOptions& o) {
+    Outputs outputs;
+    if (!o.record.empty()) addrecord(outputs, o.record, o.refresh);
+    if (!o.screenshot.empty()) {
+        checkfile(o.screenshot);
+        outputs.all.push_back(std::make_unique<host::Screenshot>(o.screenshot));
+    }
+    if (!o.frames.empty()) {  // last: it makes the folder
+        checkframes(o.frames);
+        outputs.all.push_back(std::make_unique<host::FrameWriter>(o.frames));
+    }
+    return outputs;
+}
+
+// A desktop to open a window on; when one is named but cannot be reached, the run says why.
+bool finddesktop() {
+    std::string why;
+    bool found = host::startdesktop(why);
+    if (!found && !why.empty()) std::fprintf(stderr, "bootshow: no window (%s): playing headless\n", why.c_str());
+    return found;
+}
+
+// Powers the machine on under host, which hands every picture to the outputs.
+template <class MachineHost>
+std::unique_ptr<vpc::Host> poweron(std::unique_ptr<MachineHost> host, const Outputs& outputs, const host::HostOptions& o) {
+    for (auto& out : outputs.all) host->addoutput(out.get());
+    vpc::reset(o.adapter, host.get(), o.refresh);
+    host->typeearlykeys();  // the keys of retrace 0 wait in the queue from power-on
+    return host;
+}
+
+// The end of every run: the window closes and the outputs are finished; one
+// that cannot be written whole turns the status into kStatusIoError.
+[[noreturn]] void finishrun(int status, host::Window* window, Outputs& outputs, bool defaultrecord) {
+    std::fflush(stdout);
+    if (window) window->close();
+    bool ok = true;
+    for (auto& out : outputs.all) {
+        std::string why;
+        if (!out->finish(vpc::machine.retraces, why)) {
+            std::fprintf(stderr, "bootshow: %s\n", why.c_str());
+            ok = false;
+        }
+    }
+    if (window) host::stopdesktop();
+    if (ok && defaultrecord && outputs.gif->frameswritten() > 0)
+        std::fprintf(stderr, "bootshow: no display: the show is in %s\n", absolute(kDefaultRecord).c_str());
+    std::exit(ok ? status : host::kStatusIoError);
+}
+
+// The system's own main, with the arguments that are not this program's.
+int runsystem(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return bootshow::main(int(argv.size() - 1), argv.data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,76 +144,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Every output is checked before anything is drawn or a window opens.
-    std::vector<std::unique_ptr<host::Output>> outputs;
-    host::GifRecorder* gif = nullptr;
-    auto addrecord = [&] {
-        checkfile(o.record);
-        auto recorder = std::make_unique<host::GifRecorder>(o.record, o.refresh);
-        gif = recorder.get();
-        outputs.push_back(std::move(recorder));
-    };
-    if (!o.record.empty()) addrecord();
-    if (!o.screenshot.empty()) {
-        checkfile(o.screenshot);
-        outputs.push_back(std::make_unique<host::Screenshot>(o.screenshot));
-    }
-    if (!o.frames.empty()) {  // last: it makes the folder
-        checkframes(o.frames);
-        outputs.push_back(std::make_unique<host::FrameWriter>(o.frames));
-    }
-
-    bool windowed = false;
-    if (!o.headless) {
-        std::string why;
-        windowed = host::startdesktop(why);
-        if (!windowed && !why.empty()) std::fprintf(stderr, "bootshow: no window (%s): playing headless\n", why.c_str());
-    }
-    // Without a display and without outputs the show goes into a GIF.
-    bool defaultrecord = !windowed && !o.headless && outputs.empty();
-    if (defaultrecord) {
-        o.record = kDefaultRecord;
-        addrecord();
-    }
-
+    Outputs outputs = checkoutputs(o);
     std::unique_ptr<host::Window> window;
-    std::unique_ptr<vpc::Host> machinehost;
-    if (windowed) {
-        window = std::make_unique<host::Window>(o.scale, o.fullscreen);
-        auto realtime = std::make_unique<host::RealTimeHost>(window.get(), o.keys);
-        for (auto& out : outputs) realtime->addoutput(out.get());
-        vpc::reset(o.adapter, realtime.get(), o.refresh);
-        realtime->typeearlykeys();  // the keys of retrace 0 wait in the queue from power-on
-        machinehost = std::move(realtime);
-    } else {
-        auto virtualtime = std::make_unique<host::VirtualHost>(o.keys);
-        for (auto& out : outputs) virtualtime->addoutput(out.get());
-        vpc::reset(o.adapter, virtualtime.get(), o.refresh);
-        virtualtime->typeearlykeys();
-        machinehost = std::move(virtualtime);
-    }
+    if (!o.headless && finddesktop()) window = std::make_unique<host::Window>(o.scale, o.fullscreen);
+    // Without a display and without outputs the show goes into a GIF.
+    bool defaultrecord = !window && !o.headless && outputs.all.empty();
+    if (defaultrecord) addrecord(outputs, kDefaultRecord, o.refresh);
 
-    host::setending([&](int status) {
-        std::fflush(stdout);
-        if (window) window->close();
-        bool ok = true;
-        for (auto& out : outputs) {
-            std::string why;
-            if (!out->finish(vpc::machine.retraces, why)) {
-                std::fprintf(stderr, "bootshow: %s\n", why.c_str());
-                ok = false;
-            }
-        }
-        if (windowed) host::stopdesktop();
-        if (ok && defaultrecord && gif->frameswritten() > 0)
-            std::fprintf(stderr, "bootshow: no display: the show is in %s\n", absolute(o.record).c_str());
-        std::exit(ok ? status : host::kStatusIoError);
-    });
+    std::unique_ptr<vpc::Host> machinehost =
+        window ? poweron(std::make_unique<host::RealTimeHost>(window.get(), o.keys), outputs, o)
+               : poweron(std::make_unique<host::VirtualHost>(o.keys), outputs, o);
+    host::setending([&](int status) { finishrun(status, window.get(), outputs, defaultrecord); });
     host::catchsignals();
-
-    std::vector<char*> sysargv;
-    for (std::string& a : o.system) sysargv.push_back(a.data());
-    sysargv.push_back(nullptr);
-    int status = bootshow::main(int(sysargv.size() - 1), sysargv.data());
-    host::endrun(status & 0xFF);
+    host::endrun(runsystem(o.system) & 0xFF);
 }
