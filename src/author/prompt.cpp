@@ -26,7 +26,7 @@ static int16_t entrycell(int16_t n) { return (int16_t)(entryx + 8 * n); }
 // Blinks the block after the first line until a key comes; the key itself is used for nothing.
 static void blinkuntilkey() {
     const int16_t x = (int16_t)(left + 14 * 8);  // right after "attach cd 01 /"
-    while (lobyte((uint16_t)inkey()) == 0) {
+    while (inkey() == 0) {
         cursoron(x);
         waitvsync(8);
         cursoroff(x);

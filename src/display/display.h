@@ -111,8 +111,19 @@ void setdac(int16_t i, int16_t r, int16_t g, int16_t b);
 
 // Retrace timing and the keyboard.
 inline bool retracing() { return inb(0x3DA) & 0x08; }  // bit 3 of VGA input status 1
+// Polls until a retrace begins; one in progress counts.
+inline void untilretrace() {
+    while (!retracing()) {
+    }
+}
+// Polls until the display period: a retrace in progress is waited out.
+inline void untildisplay() {
+    while (retracing()) {
+    }
+}
 void vsync();
 void waitvsync(int16_t n);
+// The next byte from the console (0 to 255), or 0 when none is waiting.
 int16_t inkey();
 void kbflush();
 void waitkey();

@@ -14,11 +14,9 @@ void setpal(int16_t i, int16_t r, int16_t g, int16_t b) {
 }
 
 void loadpal() {
-    while (retracing()) {
-    }
+    untildisplay();
     setdacblock(&palette, 0, 9);
-    while (!retracing()) {
-    }
+    untilretrace();
 }
 
 void setdacblock(const void* table, int16_t first, int16_t count) {

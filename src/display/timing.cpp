@@ -4,10 +4,8 @@
 namespace bootshow {
 
 void vsync() {
-    while (!retracing()) {
-    }
-    while (retracing()) {
-    }
+    untilretrace();
+    untildisplay();
 }
 
 void waitvsync(int16_t n) {
@@ -30,7 +28,7 @@ void kbflush() {
 
 void waitkey() {
     kbflush();
-    while (lobyte((uint16_t)inkey()) == 0) {
+    while (inkey() == 0) {
     }
 }
 

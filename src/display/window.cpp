@@ -34,11 +34,9 @@ int16_t showpage(int16_t page) {
     r.bx = 0x0000;  // set display start
     r.cx = 0;
     r.dx = page != 0 ? video.mode.YResolution : 0;
-    while (retracing()) {
-    }
+    untildisplay();
     intr(0x10, r);  // during the display period: it takes effect at the next retrace
-    while (!retracing()) {
-    }
+    untilretrace();
     return (int16_t)r.ax;
 }
 

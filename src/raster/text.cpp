@@ -80,7 +80,7 @@ void typestr(int16_t x, int16_t y, const char* str, int16_t fg, int16_t delay) {
     for (const uint8_t* s = (const uint8_t*)str; *s; s++) {
         putfont(x, y, *s, 0, fg);
         x = (int16_t)(x + 8);
-        for (int16_t n = delay; n > 0; n--) vsync();
+        waitvsync(delay);
     }
 }
 
