@@ -128,12 +128,7 @@ static void arcwalk(const ArcWalk& w) {
         offer(w, 0, wrap16(cx + x), wrap16(cy + y), 1, downnear, y >= s0, y <= s1);
         offer(w, 2, wrap16(cx - y), wrap16(cy + x), 0, down, ny <= s0, w.wrap ? ny >= s1 : y <= s1);
         offer(w, 1, wrap16(cx + y), wrap16(cy + x), 1, down, y <= s0, y >= s1);
-        if (d >= 0) {
-            x = wrap16(x - 1);
-            d = wrap16(d - 4 * x);
-        }
-        y = wrap16(y + 1);
-        d = wrap16(d + 4 * y + 2);
+        midpointstep(x, y, d);
     }
 }
 
@@ -159,6 +154,47 @@ static int quadrantof(double a) {
     return (int)q;
 }
 
+// The radial end edges into the tables, each walked from its upper point:
+// on the lower half the inner point is the upper one, on the upper half the outer.
+static void endedges(int16_t cx, int16_t cy, double a0, double a1, int16_t rin, int16_t rout, SpanTable inner,
+                     SpanTable outer) {
+    int16_t xos, yos, xoe, yoe, xis, yis, xie, yie;
+    arcends(a0, a1, rout, xos, yos, xoe, yoe);
+    arcends(a0, a1, rin, xis, yis, xie, yie);
+    int16_t ixs = wrap16(cx + xis), iys = wrap16(cy + yis), oxs = wrap16(cx + xos), oys = wrap16(cy + yos);
+    int16_t ixe = wrap16(cx + xie), iye = wrap16(cy + yie), oxe = wrap16(cx + xoe), oye = wrap16(cy + yoe);
+    switch (quadrantof(a0)) {
+        case 0: edgescan(ixs, iys, oxs, oys, outer, 1, wrap16(rout + yis)); break;
+        case 1: edgescan(ixs, iys, oxs, oys, inner, 0, wrap16(rout + yis)); break;
+        case 2: edgescan(oxs, oys, ixs, iys, outer, 0, wrap16(rout + yos)); break;
+        default: edgescan(oxs, oys, ixs, iys, inner, 1, wrap16(rout + yos)); break;
+    }
+    switch (quadrantof(a1)) {
+        case 0: edgescan(ixe, iye, oxe, oye, inner, 1, wrap16(rout + yie)); break;
+        case 1: edgescan(ixe, iye, oxe, oye, outer, 0, wrap16(rout + yie)); break;
+        case 2: edgescan(oxe, oye, ixe, iye, inner, 0, wrap16(rout + yoe)); break;
+        default: edgescan(oxe, oye, ixe, iye, outer, 1, wrap16(rout + yoe)); break;
+    }
+}
+
+// Row k is scanline cy - rout + k. A row the inner circle does not reach is
+// one run between the outer ends; any other row is the run from each outer
+// end to the inner one. A run with an end missing is not drawn.
+static void drawrows(const SpanRow* inner, const SpanRow* outer, int16_t rows, int16_t cy, int16_t rout,
+                     int16_t colour) {
+    for (int16_t k = 0; k < rows; k++) {
+        int16_t y = wrap16(cy - rout + k);
+        const SpanRow& in = inner[k];
+        const SpanRow& out = outer[k];
+        if (in.x[0] == kEmpty && in.x[1] == kEmpty) {
+            if (out.x[0] != kEmpty && out.x[1] != kEmpty) hline(out.x[0], out.x[1], y, colour);
+        } else {
+            if (out.x[0] != kEmpty && in.x[0] != kEmpty) hline(out.x[0], in.x[0], y, colour);
+            if (in.x[1] != kEmpty && out.x[1] != kEmpty) hline(in.x[1], out.x[1], y, colour);
+        }
+    }
+}
+
 void arcthick(int16_t cx, int16_t cy, double a0, double a1, int16_t rin, int16_t rout, int16_t colour) {
     if (a0 < 0) a0 += kTwoPi;
     if (a1 < 0) a1 += kTwoPi;
@@ -180,37 +216,8 @@ void arcthick(int16_t cx, int16_t cy, double a0, double a1, int16_t rin, int16_t
     // The inner scan's row 0 is scanline cy - rin: row rout - rin of the table.
     scanner(cx, cy, a0, a1, rin, colour, inner + wrap16(rout - rin));
 
-    int16_t xos, yos, xoe, yoe, xis, yis, xie, yie;
-    arcends(a0, a1, rout, xos, yos, xoe, yoe);
-    arcends(a0, a1, rin, xis, yis, xie, yie);
-    // The radial end edges, each walked from its upper point: on the lower
-    // half the inner point is the upper one, on the upper half the outer.
-    int16_t ixs = wrap16(cx + xis), iys = wrap16(cy + yis), oxs = wrap16(cx + xos), oys = wrap16(cy + yos);
-    int16_t ixe = wrap16(cx + xie), iye = wrap16(cy + yie), oxe = wrap16(cx + xoe), oye = wrap16(cy + yoe);
-    switch (quadrantof(a0)) {
-        case 0: edgescan(ixs, iys, oxs, oys, outer, 1, wrap16(rout + yis)); break;
-        case 1: edgescan(ixs, iys, oxs, oys, inner, 0, wrap16(rout + yis)); break;
-        case 2: edgescan(oxs, oys, ixs, iys, outer, 0, wrap16(rout + yos)); break;
-        default: edgescan(oxs, oys, ixs, iys, inner, 1, wrap16(rout + yos)); break;
-    }
-    switch (quadrantof(a1)) {
-        case 0: edgescan(ixe, iye, oxe, oye, inner, 1, wrap16(rout + yie)); break;
-        case 1: edgescan(ixe, iye, oxe, oye, outer, 0, wrap16(rout + yie)); break;
-        case 2: edgescan(oxe, oye, ixe, iye, inner, 0, wrap16(rout + yoe)); break;
-        default: edgescan(oxe, oye, ixe, iye, outer, 1, wrap16(rout + yoe)); break;
-    }
-
-    for (int16_t k = 0; k < rows; k++) {
-        int16_t y = wrap16(cy - rout + k);
-        const SpanRow& in = inner[k];
-        const SpanRow& out = outer[k];
-        if (in.x[0] == kEmpty && in.x[1] == kEmpty) {
-            if (out.x[0] != kEmpty && out.x[1] != kEmpty) hline(out.x[0], out.x[1], y, colour);
-        } else {
-            if (out.x[0] != kEmpty && in.x[0] != kEmpty) hline(out.x[0], in.x[0], y, colour);
-            if (in.x[1] != kEmpty && out.x[1] != kEmpty) hline(in.x[1], out.x[1], y, colour);
-        }
-    }
+    endedges(cx, cy, a0, a1, rin, rout, inner, outer);
+    drawrows(inner, outer, rows, cy, rout, colour);
     tableput(outer);
     tableput(inner);
 

@@ -16,12 +16,7 @@ static void innerwalk(SpanTable inner, int16_t cx, int16_t r) {
         inner[y].x[1] = wrap16(cx + x);
         if (inner[x].x[0] == 0) inner[x].x[0] = wrap16(cx - y);
         if (inner[x].x[1] == 0) inner[x].x[1] = wrap16(cx + y);
-        if (d >= 0) {
-            x = wrap16(x - 1);
-            d = wrap16(d - 4 * x);
-        }
-        y = wrap16(y + 1);
-        d = wrap16(d + 4 * y + 2);
+        midpointstep(x, y, d);
     }
 }
 
@@ -34,12 +29,7 @@ static void outerwalk(SpanTable outer, int16_t cx, int16_t r) {
         outer[x].x[1] = wrap16(cx + y);
         outer[x].x[0] = wrap16(cx - y);
         outer[y].x[0] = wrap16(cx - x);
-        if (d >= 0) {
-            x = wrap16(x - 1);
-            d = wrap16(d - 4 * x);
-        }
-        y = wrap16(y + 1);
-        d = wrap16(d + 4 * y + 2);
+        midpointstep(x, y, d);
     }
 }
 
