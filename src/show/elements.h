@@ -52,6 +52,8 @@ struct ArcCall {
     int16_t rin, rout;
 };
 
+// n thin lines in one colour.
+void drawsegments(const Segment* s, int16_t n, int16_t colour);
 // (p + 0.25) x size, stored as a 32-bit float: the distance from the centre to a corner.
 float phasescale(float p, float size);
 // The offset at angle (p + turn) x pi on the scale of p for size.

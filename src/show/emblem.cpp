@@ -1,4 +1,5 @@
-// The emblem's frame loop, its state and the numeric rules its elements share.
+// The emblem's frame loop, its state, and what its elements share: the
+// numeric rules and the drawing of line lists.
 #include "display/display.h"
 #include "pc/rt.h"
 #include "raster/raster.h"
@@ -21,6 +22,10 @@ Offset phaseoffset(float p, float size, float turn) {
     o.d = (int16_t)(cos(a) * s);
     o.e = (int16_t)(sin(a) * s);
     return o;
+}
+
+void drawsegments(const Segment* s, int16_t n, int16_t colour) {
+    for (int16_t i = 0; i < n; i++) line(s[i].x1, s[i].y1, s[i].x2, s[i].y2, colour);
 }
 
 void squarecorners(Offset o, Quad& q) {

@@ -7,10 +7,6 @@
 
 namespace bootshow {
 
-static void drawsegments(const Segment* s, int16_t n, int16_t colour) {
-    for (int16_t i = 0; i < n; i++) line(s[i].x1, s[i].y1, s[i].x2, s[i].y2, colour);
-}
-
 static Segment segment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     Segment s;
     s.x1 = x1;

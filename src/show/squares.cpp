@@ -25,7 +25,7 @@ static void square(float p, float size, int16_t colour, uint8_t edges) {
 static void brackets(float p, float size, float marksize) {
     Segment s[8];
     marksegments(p, size, marksize, s);
-    for (int16_t i = 0; i < 8; i++) line(s[i].x1, s[i].y1, s[i].x2, s[i].y2, 1);
+    drawsegments(s, 8, 1);
 }
 
 // The two marks at a corner run 135 degrees to either side of the corner's
