@@ -138,6 +138,9 @@ extern "C" char __heap_start[], __heap_end[];
 
 static uint16_t* heapfirst() { return (uint16_t*)__heap_start; }
 
+// The heap's end, rounded down so that it holds whole four-byte units.
+static uint16_t* heapend() { return (uint16_t*)(__heap_start + ((__heap_end - __heap_start) & ~3)); }
+
 static uint16_t* heapnext(uint16_t* block) { return (uint16_t*)((char*)block + (*block & ~1u)); }
 
 static bool heapready;
@@ -145,14 +148,14 @@ static bool heapready;
 // The heap lies past .bss, where the loader left whatever was there.
 static void heapinit() {
     if (heapready) return;
-    *heapfirst() = (uint16_t)((__heap_end - __heap_start) & ~3);
+    *heapfirst() = (uint16_t)((char*)heapend() - __heap_start);
     heapready = true;
 }
 
 void* memget(uint16_t bytes) {
     heapinit();
     uint32_t want = ((uint32_t)bytes + 2 + 3) & ~3u;
-    uint16_t* end = (uint16_t*)(__heap_start + ((__heap_end - __heap_start) & ~3));
+    uint16_t* end = heapend();
     for (uint16_t* b = heapfirst(); b < end; b = heapnext(b)) {
         if (*b & 1) continue;
         for (uint16_t* n = heapnext(b); n < end && !(*n & 1); n = heapnext(b)) *b = (uint16_t)(*b + *n);

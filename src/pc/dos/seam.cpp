@@ -7,7 +7,6 @@ using bootshow::FarPtr;
 using bootshow::fpoff;
 using bootshow::fpseg;
 
-extern "C" dos::RealRegs realregs;
 dos::RealRegs realregs;
 
 namespace dos {
