@@ -1,5 +1,6 @@
 // What the raster routines share among themselves: 16-bit arithmetic that
-// wraps where the machine's registers would, and the span tables' memory.
+// wraps where the machine's registers would, the midpoint circle step, and
+// the span tables' memory.
 #pragma once
 
 #include <stdint.h>
