@@ -18,10 +18,10 @@ uint16_t ourseg();
 
 // The register file of realcall: the target is a far pointer, offset first.
 struct RealRegs {
-    uint16_t ax, bx, cx, dx, si, di, bp, es;
-    uint16_t carry;
+    bootshow::Regs regs;  // +0 ax, bx, cx, dx, si, di, bp, es, +16 carry: start.S reads them by offset
     uint16_t targetoff, targetseg;
 };
+static_assert(sizeof(bootshow::Regs) == 18, "start.S finds the call's target at realregs + 18");
 
 // n bytes of far memory into our own.
 void farread(void* to, bootshow::FarPtr from, uint16_t n);

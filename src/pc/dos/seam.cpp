@@ -49,26 +49,11 @@ void farread(void* to, FarPtr from, uint16_t n) {
 }
 
 static void call(uint16_t seg, uint16_t off, bootshow::Regs& r, uint32_t interrupt) {
-    realregs.ax = r.ax;
-    realregs.bx = r.bx;
-    realregs.cx = r.cx;
-    realregs.dx = r.dx;
-    realregs.si = r.si;
-    realregs.di = r.di;
-    realregs.bp = r.bp;
-    realregs.es = r.es;
+    realregs.regs = r;
     realregs.targetseg = seg;
     realregs.targetoff = off;
     realcall(interrupt);
-    r.ax = realregs.ax;
-    r.bx = realregs.bx;
-    r.cx = realregs.cx;
-    r.dx = realregs.dx;
-    r.si = realregs.si;
-    r.di = realregs.di;
-    r.bp = realregs.bp;
-    r.es = realregs.es;
-    r.carry = realregs.carry;
+    r = realregs.regs;
 }
 
 }  // namespace dos
