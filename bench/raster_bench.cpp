@@ -20,10 +20,10 @@ using namespace bootshow;
 
 namespace {
 
-std::unique_ptr<host::VirtualHost> vhost;
+std::unique_ptr<host::HeadlessHost> vhost;
 
 void boot() {
-    vhost = std::make_unique<host::VirtualHost>();
+    vhost = std::make_unique<host::HeadlessHost>();
     vpc::reset(vpc::Profile{}, vhost.get());
     video = VideoState{};
     vesainit(kVesaMode);

@@ -13,7 +13,6 @@
 
 #include "control/main.h"
 #include "host/headless.h"
-#include "host/rt.h"
 #include "pc/virt/vpc.h"
 
 extern char** environ;
@@ -32,7 +31,7 @@ std::string program() {
 // The show's retraces, counted in this process on the same system code;
 // once, because the system's state lives for one run.
 uint32_t countretraces() {
-    host::VirtualHost machinehost;
+    host::HeadlessHost machinehost;
     vpc::reset({}, &machinehost, 60);
     char name[] = "bootshow", k1[] = "/k1";
     char* argv[] = {name, k1, nullptr};

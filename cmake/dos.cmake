@@ -127,7 +127,7 @@ dos_program(profile OUTPUT "${DOS_DIR}/PROFILE.COM"
 
 # The same runs on the virtual PC, for the comparison.
 add_executable(bootshow_dosref "${DOS_TESTDIR}/reference.cpp")
-target_link_libraries(bootshow_dosref PRIVATE bootshow_host)
+target_link_libraries(bootshow_dosref PRIVATE bootshow_core)  # the core links alone
 
 # The DOSBox tests: each run is bounded (120 s inside the script). They test
 # the DOS program, which a sanitizer build does not change, so they run in

@@ -18,4 +18,4 @@ add_custom_command(
   DEPENDS mkglyphs ${UNIFONT_JP} ${UNIFONT_BASE}
   COMMENT "Glyph tables from GNU Unifont"
   VERBATIM)
-target_sources(bootshow_vpc PRIVATE ${GLYPH_TABLES})
+target_sources(bootshow_core PRIVATE ${GLYPH_TABLES})

@@ -72,6 +72,6 @@ file(CONFIGURE OUTPUT "${BOOTSHOW_GENERATED_DIR}/authortest.h" CONTENT
 #define BOOTSHOW_CMAKE_COMMAND \"${CMAKE_COMMAND}\"
 " @ONLY)
 
-if(TARGET bootshow_system)
-  target_include_directories(bootshow_system PUBLIC "${BOOTSHOW_GENERATED_DIR}")
+if(TARGET bootshow_core)
+  target_include_directories(bootshow_core PUBLIC "${BOOTSHOW_GENERATED_DIR}")
 endif()

@@ -173,13 +173,13 @@ public:
 };
 
 // Remembers the retrace in which the program began to hold its screen.
-class HoldWatch : public host::VirtualHost {
+class HoldWatch : public host::HeadlessHost {
 public:
-    using host::VirtualHost::VirtualHost;
+    using host::HeadlessHost::HeadlessHost;
     uint32_t heldat = 0;
     [[noreturn]] void hold() override {
         heldat = machine.retraces;
-        host::VirtualHost::hold();
+        host::HeadlessHost::hold();
     }
 };
 
@@ -227,7 +227,7 @@ protected:
             authorpass();
             ADD_FAILURE() << "the entry ended";
         } catch (const RunEnded& e) {
-            EXPECT_EQ(e.status, host::kStatusStopped);
+            EXPECT_EQ(e.status, common::kStatusStopped);
         }
     }
     std::string passtext() const { return std::string(reinterpret_cast<const char*>(passbuf)); }
@@ -649,7 +649,7 @@ protected:
     // The retrace in which the show's final key is read when typed then.
     uint32_t finalkey() {
         boot();
-        EXPECT_EQ(runmain({"/p"}), host::kStatusStopped);
+        EXPECT_EQ(runmain({"/p"}), common::kStatusStopped);
         return machine.retraces;  // a second into the final wait: still waiting
     }
 };
@@ -671,7 +671,7 @@ TEST_F(AuthorRun, AWrongEntryRestoresTheModeAtOnceAndTheRightOneHoldsTheQuotatio
     EXPECT_EQ(machine.mem[0x449], 3);
 
     boot({}, script({{k, " "}, {k + 40, " "}, {k + 120, password() + "\r"}}));
-    EXPECT_EQ(runmain({"/p"}), host::kStatusStopped);
+    EXPECT_EQ(runmain({"/p"}), common::kStatusStopped);
     EXPECT_TRUE(machine.vesamode);
     Canvas quote;
     quote.text(176, 200, " Go to, let us go down, and there confound");
@@ -699,9 +699,9 @@ protected:
     // A fresh machine whose host notes when the hold begins; then closing, to the run's end.
     int run(const std::string& keys) {
         boot({}, keys);
-        std::vector<host::KeyEvent> events;
+        std::vector<common::KeyEvent> events;
         std::string error;
-        EXPECT_TRUE(host::parsekeys(keys, events, error)) << error;
+        EXPECT_TRUE(common::parsekeys(keys, events, error)) << error;
         auto w = std::make_unique<HoldWatch>(events);
         watch = w.get();
         host_ = std::move(w);
@@ -742,7 +742,7 @@ TEST_F(Closing, OneCharacterEveryTwoRetracesThenTheHoldAfter334) {
     };
     uint8_t dac[768];
     std::memcpy(dac, machine.dac, sizeof dac);
-    EXPECT_EQ(run(""), host::kStatusStopped);
+    EXPECT_EQ(run(""), common::kStatusStopped);
     EXPECT_EQ(watch->heldat, 334u);
     // 60 retraces, then a character every 2, with 30 more between the lines.
     const uint32_t firstat[3] = {61, 175, 293};
@@ -765,10 +765,10 @@ TEST_F(Closing, KeysDuringTheQuotationAndTheHoldChangeNothing) {
         for (size_t i = 192 * vpc::kWidth; i < 256 * vpc::kWidth; i++) h = (h ^ px[i]) * 16777619u;
         if (h != last) changes[n] = h, last = h;
     };
-    EXPECT_EQ(run(""), host::kStatusStopped);
+    EXPECT_EQ(run(""), common::kStatusStopped);
     std::map<uint32_t, uint32_t> without = changes;
     changes.clear(), last = 0;
-    EXPECT_EQ(run(script({{30, "a"}, {100, "\r\r"}, {200, "\b\x1b"}, {333, "x"}, {340, "\r"}})), host::kStatusStopped);
+    EXPECT_EQ(run(script({{30, "a"}, {100, "\r\r"}, {200, "\b\x1b"}, {333, "x"}, {340, "\r"}})), common::kStatusStopped);
     EXPECT_EQ(changes, without);
     EXPECT_EQ(watch->heldat, 334u);
     EXPECT_EQ(machine.stats.keypolls, 0u);
@@ -785,7 +785,7 @@ TEST_F(AuthorRun, TheProgramWithTheRightPasswordEndsByItselfWithTheQuotationInIt
     fs::remove_all(dir);
     std::string keys = script({{k, " "}, {k + 40, " "}, {k + 120, password() + "\r"}});
     std::string err;
-    EXPECT_EQ(runprogram("--headless --frames=" + dir + " /p --keys=" + shellquote(keys), &err), host::kStatusStopped);
+    EXPECT_EQ(runprogram("--headless --frames=" + dir + " /p --keys=" + shellquote(keys), &err), common::kStatusStopped);
     EXPECT_EQ(err, "");
     std::vector<std::string> names;
     for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());

@@ -78,7 +78,7 @@ TEST_F(RunSequence, LeaveModeOneRestoresTheSavedModeWithoutAKey) {
 
 TEST_F(RunSequence, AnOrdinaryRunWaitsForAKeyTypedAfterTheShow) {
     boot({}, "1:early");  // typed during the show: flushed by the final wait
-    EXPECT_EQ(runmain({}), host::kStatusStopped);
+    EXPECT_EQ(runmain({}), common::kStatusStopped);
     EXPECT_TRUE(vpc::machine.vesamode);
     uint32_t waited = vpc::machine.retraces;
     boot({}, "1:early;" + std::to_string(waited + 5) + ":x");

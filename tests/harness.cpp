@@ -9,7 +9,7 @@
 #include "control/main.h"
 #include "display/display.h"
 #include "display/font.h"
-#include "host/rt.h"
+#include "host/ending.h"
 #include "raster/raster.h"
 #include "show/show.h"
 
@@ -26,14 +26,14 @@ void resetsystem() {
 }
 
 void Bench::boot(const vpc::Profile& profile, const std::string& keys, uint32_t hz) {
-    std::vector<host::KeyEvent> events;
+    std::vector<common::KeyEvent> events;
     std::string error;
-    if (!host::parsekeys(keys, events, error)) FAIL() << error;
-    host_ = std::make_unique<host::VirtualHost>(events);
+    if (!common::parsekeys(keys, events, error)) FAIL() << error;
+    host_ = std::make_unique<host::HeadlessHost>(events);
     vpc::reset(profile, host_.get(), hz);
     host_->typeearlykeys();
     resetsystem();
-    host::failalloc(0);
+    vpc::failalloc(0);
     host::setending([](int status) { throw RunEnded{status}; });
 }
 

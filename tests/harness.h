@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/keys.h"
 #include "host/headless.h"
-#include "host/keys.h"
 #include "pc/virt/vpc.h"
 
 // Thrown where the program would end (quit, a hold that ran out).
@@ -31,7 +31,7 @@ protected:
     // The system's main with these arguments; its status, or that of the end it came to.
     int runmain(std::vector<std::string> args);
 
-    std::unique_ptr<host::VirtualHost> host_;
+    std::unique_ptr<host::HeadlessHost> host_;
 };
 
 // Runs the bootshow program; its exit status, with what it wrote to stderr.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/keys.h"
+#include "common/keys.h"
 #include "host/options.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
@@ -103,9 +103,9 @@ TEST(Program, AnUncreatableFramesFolderIsRefusedBeforeTheRun) {
 }
 
 TEST(KeyScript, EscapesAndNamedKeysGiveTheirBytes) {
-    std::vector<host::KeyEvent> ev;
+    std::vector<common::KeyEvent> ev;
     std::string error;
-    ASSERT_TRUE(host::parsekeys("40: ;700:L.TSZN\\r;701:\\b\\e\\t\\x82\\xa0\\\\\\;\\{;702:{F1}{Up}{Del}", ev, error))
+    ASSERT_TRUE(common::parsekeys("40: ;700:L.TSZN\\r;701:\\b\\e\\t\\x82\\xa0\\\\\\;\\{;702:{F1}{Up}{Del}", ev, error))
         << error;
     ASSERT_EQ(ev.size(), 4u);
     EXPECT_EQ(ev[0].retrace, 40u);
@@ -129,9 +129,9 @@ TEST(KeyScript, FaultsNameTheirPosition) {
         {"9:a;5:b", "key script, character 7: retrace numbers must not go down"},
     };
     for (const Case& c : cases) {
-        std::vector<host::KeyEvent> ev;
+        std::vector<common::KeyEvent> ev;
         std::string error;
-        EXPECT_FALSE(host::parsekeys(c.script, ev, error)) << c.script;
+        EXPECT_FALSE(common::parsekeys(c.script, ev, error)) << c.script;
         EXPECT_EQ(error, c.error);
     }
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/rt.h"
 #include "pc/virt/vpc.h"
 #include "raster/raster.h"
 #include "tests/harness.h"
@@ -79,7 +78,7 @@ TEST_F(Curves, RingOfRadiusZeroIsFivePixels) {
     circlethick(320, 240, -1, 1, 3);
     EXPECT_TRUE(samepixels(drawn(), {{319, 240}, {320, 240}, {321, 240}, {320, 239}, {320, 241}}));
     EXPECT_TRUE(allcolour(drawn(), 3));
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 TEST_F(Curves, RingWithoutAHoleIsTheWholeDisc) {
@@ -169,17 +168,17 @@ TEST_F(Curves, CirclethickWithoutMemoryReportsDrawsNothingAndTheRunGoesOn) {
     for (int nth : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
         wipe();
-        host::failalloc(nth);
+        vpc::failalloc(nth);
         testing::internal::CaptureStderr();
         circlethick(320, 240, 20, 30, 5);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't alloc on function \"circlethick\".\n");
         EXPECT_TRUE(drawn().empty());
-        EXPECT_EQ(host::liveallocs(), 0u);
+        EXPECT_EQ(vpc::liveallocs(), 0u);
         testing::internal::CaptureStderr();
         circlethick(320, 240, 20, 30, 5);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_FALSE(drawn().empty());
-        EXPECT_EQ(host::liveallocs(), 0u);
+        EXPECT_EQ(vpc::liveallocs(), 0u);
     }
 }
 
@@ -245,7 +244,7 @@ TEST_F(Arcs, HalfTurnFromZeroIsTheLowerHalfRing) {
     EXPECT_TRUE(samepixels(row(p, 20), runs({{20, 10, 12}, {20, 28, 30}})));
     EXPECT_TRUE(samepixels(row(p, 30), runs({{30, 17, 23}})));
     EXPECT_TRUE(samepixels(p, where(ring(), [](const Pixel& q) { return q.second >= 20; })));
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 TEST_F(Arcs, HalfTurnThroughAngleZeroIsTheUpperHalfRing) {
@@ -385,17 +384,17 @@ TEST_F(Arcs, ArcthickWithoutMemoryReportsDrawsNothingAndTheRunGoesOn) {
     for (int nth : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
         wipe();
-        host::failalloc(nth);
+        vpc::failalloc(nth);
         testing::internal::CaptureStderr();
         arcthick(320, 240, 0, pi, 20, 30, 5);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't alloc on function \"arcthick\".\n");
         EXPECT_TRUE(drawn().empty());
-        EXPECT_EQ(host::liveallocs(), 0u);
+        EXPECT_EQ(vpc::liveallocs(), 0u);
         testing::internal::CaptureStderr();
         arcthick(320, 240, 0, pi, 20, 30, 5);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_FALSE(drawn().empty());
-        EXPECT_EQ(host::liveallocs(), 0u);
+        EXPECT_EQ(vpc::liveallocs(), 0u);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "display/display.h"
-#include "host/rt.h"
 #include "pc/virt/vpc.h"
 #include "raster/raster.h"
 #include "tests/harness.h"
@@ -235,7 +234,7 @@ TEST_F(Raster, RectfillFillsThe305SquareFromEitherCorner) {
     wipe();
     rectfill(30, 40, 35, 40, 1);  // one pixel high
     EXPECT_TRUE(samepixels(drawn(), runs({{40, 30, 35}})));
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 TEST_F(Raster, BoxfillSortsTheCallersQuadAndFillsTheDiamond) {
@@ -251,7 +250,7 @@ TEST_F(Raster, BoxfillSortsTheCallersQuadAndFillsTheDiamond) {
         for (int x = 0; x <= 20; x++)
             if (std::abs(x - 10) + std::abs(y - 10) <= 10) want.insert({x, y});
     EXPECT_TRUE(samepixels(drawn(), want));
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 TEST_F(Raster, BoxfillTieBreakIsOnePass) {
@@ -266,7 +265,7 @@ TEST_F(Raster, BoxfillTieBreakIsOnePass) {
     Quad dot = {{320, 320, 320, 320}, {240, 240, 240, 240}};
     boxfill(dot, 2);
     EXPECT_TRUE(samepixels(drawn(), {{320, 240}}));
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 TEST_F(Raster, BoxfillOffThePageDrawsTheVisiblePartOfTheSameShape) {
@@ -311,19 +310,19 @@ TEST_F(Raster, GclsClearsBothPagesAndLeavesPageZeroShownAndDrawnOn) {
     pset(1, 1, 2);
     EXPECT_EQ(vpc::pagepixel(0, 1, 1), 2);
     EXPECT_EQ(vpc::pagepixel(1, 1, 1), 6);
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 // ---- running out of memory ----
 
 TEST_F(Raster, BoxfillWithoutMemoryReportsDrawsNothingAndTheRunGoesOn) {
     Quad q = {{100, 10, 10, 100}, {100, 100, 10, 10}};
-    host::failalloc(1);
+    vpc::failalloc(1);
     testing::internal::CaptureStderr();
     boxfill(q, 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't alloc on function \"boxfill\".\n");
     EXPECT_TRUE(drawn().empty());
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
     EXPECT_EQ(q.y[0], 10);  // left sorted
     EXPECT_EQ(q.x[0], 10);
     EXPECT_EQ(q.y[3], 100);
@@ -331,12 +330,12 @@ TEST_F(Raster, BoxfillWithoutMemoryReportsDrawsNothingAndTheRunGoesOn) {
     rectfill(10, 10, 100, 100, 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(drawn().size(), 91u * 91u);
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 TEST_F(Raster, GclsWithoutMemoryForPageOneStillClearsPageZeroAndShowsIt) {
     showpage(1);
-    host::failalloc(1);
+    vpc::failalloc(1);
     testing::internal::CaptureStderr();
     gcls(4);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't alloc on function \"boxfill\".\n");
@@ -344,20 +343,20 @@ TEST_F(Raster, GclsWithoutMemoryForPageOneStillClearsPageZeroAndShowsIt) {
     EXPECT_EQ(drawn(0).size(), 640u * 480u);
     EXPECT_EQ(vpc::shownpage(), 0);
     EXPECT_EQ(video.drawbase, 0u);
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 class RasterRun : public Bench {};
 
 TEST_F(RasterRun, AFillWithoutMemoryLeavesTheShowRunning) {
     // The first table of the run is that of page 1 in the clear after the mode set.
-    host::failalloc(1);
+    vpc::failalloc(1);
     testing::internal::CaptureStderr();
     int status = runmain({"/K2"});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't alloc on function \"boxfill\".\n");
     EXPECT_EQ(status, 2);  // on to the banner's end
     EXPECT_GT(machine.retraces, 132u);  // the emblem alone takes 132 frames
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 TEST_F(Raster, ShapesTallerThanATableCanHoldAreRefusedLikeAFailedAllocation) {
@@ -370,7 +369,7 @@ TEST_F(Raster, ShapesTallerThanATableCanHoldAreRefusedLikeAFailedAllocation) {
     Quad tallest = {{10, 20, 10, 20}, {-4000, -4000, 4190, 4190}};
     boxfill(tallest, 3);
     EXPECT_EQ(drawn().size(), 11u * 480u);
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "display/display.h"
 #include "host/realtime.h"
-#include "host/rt.h"
+#include "host/ending.h"
 #include "host/signals.h"
 #include "tests/harness.h"
 
@@ -32,9 +32,9 @@ struct SlowOutput : host::Output {
 class RealTime : public ::testing::Test {
 protected:
     void boot(const std::string& keys = "") {
-        std::vector<host::KeyEvent> events;
+        std::vector<common::KeyEvent> events;
         std::string error;
-        ASSERT_TRUE(host::parsekeys(keys, events, error)) << error;
+        ASSERT_TRUE(common::parsekeys(keys, events, error)) << error;
         host_ = std::make_unique<host::RealTimeHost>(nullptr, events);
         vpc::reset(vpc::Profile{}, host_.get(), 60);
         host_->typeearlykeys();

@@ -10,7 +10,6 @@
 
 #include "display/display.h"
 #include "host/output.h"
-#include "host/rt.h"
 #include "pc/virt/vpc.h"
 #include "raster/raster.h"
 #include "raster/text.h"
@@ -176,9 +175,9 @@ protected:
             gcls(0);
             frames(f - 1);
             testing::internal::CaptureStderr();
-            host::failalloc(n);
+            vpc::failalloc(n);
             emblemframe();
-            host::failalloc(0);
+            vpc::failalloc(0);
             std::string err = testing::internal::GetCapturedStderr();
             if (err.empty()) break;
             size_t a = err.find('"'), b = err.rfind('"');
@@ -210,7 +209,7 @@ TEST_F(EmblemFills, EachFrameFillsWhatItsFlagsAllow) {
         {132, {B, B, B, B, C, C, A, A, A, A}, "the last frame"},
     };
     for (const Case& c : cases) EXPECT_EQ(fillsof(c.frame), c.fills) << "frame " << c.frame << ": " << c.what;
-    EXPECT_EQ(host::liveallocs(), 0u);
+    EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
 TEST_F(Emblem, FirstFrameDrawsTheCrosshairAndATinyOuterSquareOnPageOne) {
@@ -549,7 +548,7 @@ TEST_F(Show, TheSwapExchangesRedAndBlueInEveryPictureAndNothingElse) {
 
 TEST(ShowProgram, PlaysHeadlessToItsEndAndLeavesAsTheOptionsSay) {
     // Without keys the run waits for one after the banner until the watchdog ends it.
-    EXPECT_EQ(runprogram("--headless"), host::kStatusStopped);
+    EXPECT_EQ(runprogram("--headless"), common::kStatusStopped);
     EXPECT_EQ(runprogram("--headless --keys='600: '"), 0);
     EXPECT_EQ(runprogram("--headless /k2"), 2);
     EXPECT_EQ(runprogram("--headless /k1"), 0);

@@ -77,17 +77,17 @@ bool GifRecorder::emit(uint32_t delay) {
     const uint8_t* was = shown_.data();
     uint32_t lut[256];
     for (int i = 0; i < 256; i++) lut[i] = rgb(dac_, i);
-    Recolour c = recolour(lut, shownlut_);
-    auto differs = [&](size_t p) { return colourdiffers(pix, was, p, c); };
+    common::Recolour c = common::recolour(lut, shownlut_);
+    auto differs = [&](size_t p) { return common::colourdiffers(pix, was, p, c); };
 
-    Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
+    common::Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
     int transparent = NO_TRANSPARENT_COLOR;
     bool samepixels = frames_ > 0 && std::memcmp(pix, was, vpc::kPageBytes) == 0;
     if (frames_ > 0) {
-        r = changedrect(pix, was, c, boxes_);
+        r = common::changedrect(pix, was, c, boxes_);
         bool used[256] = {};
         if (r.empty()) {
-            r = Rect{0, 0, 0, 0};  // nothing changed: one transparent pixel carries the delay
+            r = common::Rect{0, 0, 0, 0};  // nothing changed: one transparent pixel carries the delay
         } else {
             for (int y = r.top; y <= r.bottom; y++)
                 for (int x = r.left; x <= r.right; x++) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/output.h"
-#include "host/picture.h"
+#include "common/picture.h"
 
 struct GifFileType;
 
@@ -48,7 +48,7 @@ private:
     uint8_t globaldac_[768] = {};      // the first picture's DAC: the global colour table
     std::vector<uint8_t> shown_;       // the picture written last: a player shows its colours
     uint32_t shownlut_[256] = {};      // and its DAC, as RGB
-    IndexBoxes boxes_;                 // where each index occurs in shown_
+    common::IndexBoxes boxes_;         // where each index occurs in shown_
     std::vector<uint8_t> file_;
     GifFileType* gif_ = nullptr;
     uint32_t frames_ = 0;

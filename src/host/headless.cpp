@@ -1,58 +1,13 @@
 #include "host/headless.h"
 
-#include <algorithm>
-
-#include "host/rt.h"
 #include "host/signals.h"
 
 namespace host {
 
-VirtualHost::VirtualHost(std::vector<KeyEvent> script) : script_(std::move(script)) {}
-
-void VirtualHost::typeearlykeys() { script_.typedue(0); }
-
-// A poll that repeats the last one (same answer, same end of it) belongs to
-// a wait loop: the clock skips to the moment the answer changes. Every poll
-// still answers what the hardware answers at that moment.
-void VirtualHost::portpoll(uint64_t quiet_until) {
-    t_ = quiet_until == lastportquiet_ ? std::max(t_ + kPollCost, quiet_until) : t_ + kPollCost;
-    lastportquiet_ = quiet_until;
-}
-
-void VirtualHost::keypoll(uint64_t next_retrace) {
-    if (!waiting_) waiting_ = true, waitingsince_ = t_;
-    lastemptypoll_ = t_;
-    t_ = next_retrace == lastkeyquiet_ ? std::max(t_ + kPollCost, next_retrace) : t_ + kPollCost;
-    lastkeyquiet_ = next_retrace;
-}
-
-void VirtualHost::retrace(uint32_t n, const vpc::Picture& pic) {
+void HeadlessHost::scanned(uint32_t n, const vpc::Picture& pic) {
     endifsignalled();  // virtual retraces come thousands a second: Ctrl-C is seen at once
-    if (script_.typedue(n)) {
-        dryat_ = t_;
-        waiting_ = false;
-    }
     if (pic.pixels)
         for (Output* out : outputs_) out->picture(n, pic);
-    watchdog();
-}
-
-// One second after the script ran dry, a program that only waits for a key
-// or holds its screen has nothing more to show: the run ends.
-void VirtualHost::watchdog() {
-    if (!dry()) return;
-    bool keywait = waiting_ && t_ - lastemptypoll_ < kPatience / 2;
-    uint64_t since = std::max(dryat_, holding_ ? holdsince_ : waitingsince_);
-    if ((holding_ || keywait) && t_ - since >= kPatience) endrun(kStatusStopped);
-}
-
-void VirtualHost::hold() {
-    holding_ = true;
-    holdsince_ = t_;
-    for (;;) {
-        t_ = vpc::retracestart(vpc::machine.retraces + 1);
-        vpc::advance(t_);
-    }
 }
 
 }  // namespace host

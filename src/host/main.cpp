@@ -13,7 +13,7 @@
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/realtime.h"
-#include "host/rt.h"
+#include "host/ending.h"
 #include "host/signals.h"
 #include "host/window.h"
 
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<vpc::Host> machinehost =
         window ? poweron(std::make_unique<host::RealTimeHost>(window.get(), o.keys), outputs, o)
-               : poweron(std::make_unique<host::VirtualHost>(o.keys), outputs, o);
+               : poweron(std::make_unique<host::HeadlessHost>(o.keys), outputs, o);
     host::setending([&](int status) { finishrun(status, window.get(), outputs, defaultrecord); });
     host::catchsignals();
     host::endrun(runsystem(o.system) & 0xFF);

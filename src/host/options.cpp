@@ -86,7 +86,7 @@ bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error) {
         else if (name == "record") { if (!needs(true)) return false; o.record = value; }
         else if (name == "screenshot") { if (!needs(true)) return false; o.screenshot = value; }
         else if (name == "keys") {
-            if (!needs(true) || !parsekeys(value, o.keys, error)) return false;
+            if (!needs(true) || !common::parsekeys(value, o.keys, error)) return false;
             o.keyscript = value;
         } else if (name == "adapter") {
             if (!needs(true) || !parseprofile(value, o.adapter, error)) return false;

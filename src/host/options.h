@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/keys.h"
+#include "common/keys.h"
 #include "pc/virt/vpc.h"
 
 namespace host {
@@ -20,7 +20,7 @@ struct HostOptions {
     bool headless = false, fullscreen = false;
     std::string frames, record, screenshot;
     std::string keyscript;
-    std::vector<KeyEvent> keys;
+    std::vector<common::KeyEvent> keys;
     vpc::Profile adapter;
     uint32_t refresh = 60;
     uint32_t scale = 0;  // 0: the largest that fits the desktop

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "host/rt.h"
+#include "host/ending.h"
 #include "host/signals.h"
 
 namespace host {
@@ -18,7 +18,7 @@ static uint64_t clocknow() {
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
-RealTimeHost::RealTimeHost(Window* window, std::vector<KeyEvent> script)
+RealTimeHost::RealTimeHost(Window* window, std::vector<common::KeyEvent> script)
     : window_(window), script_(std::move(script)), origin_(clocknow()) {
     // Wake-ups as exact as the kernel gives them: the retrace pulse is 64 us.
     prctl(PR_SET_TIMERSLACK, 1000UL);

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/keys.h"
+#include "common/keys.h"
+#include "host/ending.h"
 #include "host/output.h"
 #include "host/window.h"
 #include "pc/virt/vpc.h"
@@ -18,7 +19,7 @@ public:
     static constexpr uint64_t kWakeEarly = 200000;  // ns
 
     // window may be null: a real-time run without one (for tests).
-    explicit RealTimeHost(Window* window, std::vector<KeyEvent> script = {});
+    explicit RealTimeHost(Window* window, std::vector<common::KeyEvent> script = {});
     // Puts the script's events for retrace 0 in the key queue; after vpc::reset.
     void typeearlykeys();
     void addoutput(Output* out) { outputs_.push_back(out); }
@@ -29,6 +30,7 @@ public:
     void retrace(uint32_t n, const vpc::Picture& pic) override;
     void modeset(uint16_t mode) override;
     [[noreturn]] void hold() override;
+    [[noreturn]] void end(int status) override { endrun(status); }
 
     // How far the machine's clock is behind the monotonic clock, in ns.
     uint64_t lag() const { return lag_; }
@@ -39,7 +41,7 @@ private:
     void stall(uint64_t since) { lag_ += monotonic() - since; }
 
     Window* window_;
-    KeyScript script_;
+    common::KeyScript script_;
     std::vector<Output*> outputs_;
     uint64_t origin_;
     uint64_t lag_ = 0;

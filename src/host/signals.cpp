@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "host/rt.h"
+#include "host/ending.h"
 
 namespace host {
 

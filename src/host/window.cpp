@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/keys.h"
+#include "common/keys.h"
 #include "host/output.h"
 
 namespace host {
@@ -105,10 +105,10 @@ std::string keybytes(int32_t sym, uint16_t mod) {
         case SDLK_TAB: return "\t";
     }
     for (const ExtendedKey& k : kExtended)
-        if (k.sym == sym) return extendedkey(k.name);
+        if (k.sym == sym) return common::extendedkey(k.name);
     if (!(mod & KMOD_NUM))
         for (const ExtendedKey& k : kKeypad)
-            if (k.sym == sym) return extendedkey(k.name);
+            if (k.sym == sym) return common::extendedkey(k.name);
     if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && sym >= 'a' && sym <= 'z') return std::string(1, char(sym - 'a' + 1));
     return {};
 }
@@ -170,9 +170,9 @@ void Window::show(const vpc::Picture& pic) {
     for (int i = 0; i < 256; i++)
         lut[i] = SDL_MapRGB(surface_->format, dacto8(pic.dac[3 * i]), dacto8(pic.dac[3 * i + 1]),
                             dacto8(pic.dac[3 * i + 2]));
-    Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
+    common::Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
     if (stale_) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
-    else r = changedrect(pic.pixels, pixels_.data(), recolour(lut, lut_), boxes_);
+    else r = common::changedrect(pic.pixels, pixels_.data(), common::recolour(lut, lut_), boxes_);
     std::memcpy(dac_, pic.dac, sizeof dac_);
     std::memcpy(lut_, lut, sizeof lut_);
     if (!samepixels) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/picture.h"
+#include "common/picture.h"
 #include "pc/virt/vpc.h"
 
 struct SDL_Window;
@@ -65,7 +65,7 @@ private:
     std::vector<uint8_t> pixels_;    // the picture shown last
     uint8_t dac_[768] = {};
     uint32_t lut_[256] = {};         // its DAC in the surface's format
-    IndexBoxes boxes_;               // where each index occurs in pixels_
+    common::IndexBoxes boxes_;       // where each index occurs in pixels_
 };
 
 }  // namespace host

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "control/main.h"
-#include "host/rt.h"
 #include "pc/virt/bios.h"
 #include "pc/virt/vpc.h"
 
@@ -89,6 +88,7 @@ public:
         lastkey_ = next;
     }
     void retrace(uint32_t, const vpc::Picture&) override {}
+    [[noreturn]] void end(int status) override { finish(status); }
     [[noreturn]] void hold() override {
         // A minute of holding, then the picture is what it will stay.
         for (int i = 0; i < 60; i++) {
@@ -161,7 +161,6 @@ int main(int argc, char** argv) {
         if (n < at + 4096) fail(run.font + " holds no font");
         std::memcpy(vpc::realmem(vpc::kRomSeg, vpc::kRomFontOff, 4096), bytes.data() + at, 4096);
     }
-    host::setending([](int status) { finish(status); });
 
     std::vector<char*> sysargv;
     for (std::string& a : args) sysargv.push_back(a.data());

@@ -2,7 +2,7 @@
 // through pc.h. It knows VBE, the VGA DAC, the retrace and the DOS console,
 // and nothing of the show. The Linux program and the tests drive it through
 // this header: they give it an adapter profile and a Host (clock, pictures,
-// the end of a hold), feed its key queue and read its display memory and DAC.
+// the run's end), feed its key queue and read its display memory and DAC.
 #pragma once
 
 #include <stddef.h>
@@ -51,7 +51,7 @@ struct Picture {
     const uint8_t* dac;     // 256 x (r, g, b), 6-bit levels
 };
 
-// The program that runs the machine: its clock and its outputs.
+// The program that runs the machine: its clock, its outputs and the run's end.
 class Host {
 public:
     virtual ~Host() = default;
@@ -71,6 +71,9 @@ public:
     virtual void modeset(uint16_t mode) { (void)mode; }
     // The program holds its screen for good. Must not return: the host ends the run.
     [[noreturn]] virtual void hold() = 0;
+    // The run ends with status: the program quits, or the host ends a wait or
+    // a hold. Must not return.
+    [[noreturn]] virtual void end(int status) = 0;
 };
 
 // The real-mode addresses the virtual BIOS hands out.
@@ -139,6 +142,11 @@ int shownpage();
 
 // Keys for the DOS console: bytes as they arrive through INT 21h 06h.
 void typekeys(const std::string& bytes);
+
+// The system's dynamic memory, for tests: the nth memget from now on
+// (1 = the next) finds none, 0 turns this off; the blocks not yet given back.
+void failalloc(int nth);
+size_t liveallocs();
 
 // The glyph tables of the DOS/V service and the VGA BIOS font (glyphs.cpp).
 // Return false when the code has no glyph of that size.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace host {
+namespace common {
 
 struct Rect {
     int left, top, right, bottom;  // inclusive; right < 0: empty
@@ -47,4 +47,4 @@ private:
 // now than in was; boxes describe was.
 Rect changedrect(const uint8_t* now, const uint8_t* was, const Recolour& c, IndexBoxes& boxes);
 
-}  // namespace host
+}  // namespace common

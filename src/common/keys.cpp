@@ -1,11 +1,11 @@
-#include "host/keys.h"
+#include "common/keys.h"
 
 #include <cctype>
 #include <cstdio>
 
 #include "pc/virt/vpc.h"
 
-namespace host {
+namespace common {
 
 struct NamedKey {
     const char* name;
@@ -130,4 +130,4 @@ bool parsekeys(const std::string& script, std::vector<KeyEvent>& events, std::st
     return true;
 }
 
-}  // namespace host
+}  // namespace common

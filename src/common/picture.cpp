@@ -1,11 +1,11 @@
-#include "host/picture.h"
+#include "common/picture.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "pc/virt/vpc.h"
 
-namespace host {
+namespace common {
 
 Recolour recolour(const uint32_t* nowlut, const uint32_t* waslut) {
     Recolour c{nowlut, waslut, {}, false};
@@ -57,4 +57,4 @@ Rect changedrect(const uint8_t* now, const uint8_t* was, const Recolour& c, Inde
     return r;
 }
 
-}  // namespace host
+}  // namespace common

@@ -1,12 +1,12 @@
-// The key script of a headless run: at the start of retrace period N the
-// bytes of TEXT enter the DOS key queue.
+// The key script of a run, in every shell: at the start of retrace period N
+// the bytes of TEXT enter the DOS key queue.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace host {
+namespace common {
 
 struct KeyEvent {
     uint32_t retrace;   // delivered at the start of this retrace period
@@ -35,4 +35,4 @@ private:
     size_t next_ = 0;
 };
 
-}  // namespace host
+}  // namespace common
