@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "display/display.h"
+#include "host/output.h"
 #include "pc/virt/vpc.h"
+#include "raster/raster.h"
 #include "tests/harness.h"
 
 using namespace bootshow;
@@ -288,3 +292,56 @@ TEST_F(Timing, ADoubleByteCharacterLeavesItsTrailByte) {
 }
 
 }  // namespace
+
+// An unchanged picture is the previous one byte for byte: outputs skip their
+// comparisons on it, so a wrong flag would lose a picture.
+class Scanout : public Bench {};
+
+struct ChangeWatch : host::Output {
+    std::vector<uint8_t> pixels, dac;
+    uint32_t unchanged = 0, changed = 0, wrong = 0;
+    void picture(uint32_t, const vpc::Picture& pic) override {
+        bool same = !pixels.empty() && std::memcmp(pixels.data(), pic.pixels, vpc::kPageBytes) == 0 &&
+                    std::memcmp(dac.data(), pic.dac, 768) == 0;
+        if (!pic.changed && !same) wrong++;
+        (pic.changed ? changed : unchanged)++;
+        pixels.assign(pic.pixels, pic.pixels + vpc::kPageBytes);
+        dac.assign(pic.dac, pic.dac + 768);
+    }
+};
+
+TEST_F(Scanout, APictureMarkedUnchangedIsThePreviousOne) {
+    boot({}, "40: ");
+    ChangeWatch watch;
+    host_->addoutput(&watch);
+    EXPECT_EQ(runmain({"/w", "/k2"}), 2);  // the start screen, the emblem, the fade, the banner
+    EXPECT_EQ(watch.wrong, 0u);
+    EXPECT_GT(watch.changed, 300u);    // 132 emblem frames, 153 fade steps, 84 characters
+    EXPECT_GT(watch.unchanged, 100u);  // the pauses and the typing's waits
+}
+
+TEST_F(Scanout, WritesToTheWindowTheDacOrTheStartMarkThePictureChanged) {
+    vesa();
+    ChangeWatch watch;
+    host_->addoutput(&watch);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool changed;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"a pixel", [] { pset(5, 5, 3); }, true},
+        {"a DAC register", [] { setdac(200, 1, 2, 3); }, true},
+        {"the other page shown", [] { showpage(1); }, true},
+        {"the same page shown again", [] { showpage(1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vsync();
+        uint32_t changed = watch.changed;
+        c.act();
+        vsync();
+        EXPECT_EQ(watch.changed - changed, c.changed ? 1u : 0u);
+    }
+    EXPECT_EQ(watch.wrong, 0u);
+}

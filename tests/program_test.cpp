@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "common/keys.h"
+#include "common/settings.h"
 #include "host/options.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
@@ -139,7 +140,7 @@ TEST(KeyScript, FaultsNameTheirPosition) {
 TEST(AdapterProfile, SettingsAndRefusals) {
     vpc::Profile p;
     std::string error;
-    ASSERT_TRUE(host::parseprofile("vbe=off,mode101=off,winfunc=off,dosv=off,winsize=32,granularity=4,vram=2048", p,
+    ASSERT_TRUE(common::parseprofile("vbe=off,mode101=off,winfunc=off,dosv=off,winsize=32,granularity=4,vram=2048", p,
                                    error));
     EXPECT_FALSE(p.vbe);
     EXPECT_FALSE(p.mode101);
@@ -150,7 +151,7 @@ TEST(AdapterProfile, SettingsAndRefusals) {
     EXPECT_EQ(p.vramkb, 2048u);
     for (const char* bad : {"vbe", "vbe=", "winsize=-1", "vram=10", "granularity=x", "speed=1", ""}) {
         vpc::Profile q;
-        EXPECT_FALSE(host::parseprofile(bad, q, error)) << bad;
+        EXPECT_FALSE(common::parseprofile(bad, q, error)) << bad;
     }
 }
 

@@ -58,6 +58,7 @@ void GifRecorder::picture(uint32_t n, const vpc::Picture& pic) {
         return;
     }
     last_ = n;
+    if (!pic.changed) return;
     if (std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
         return;
     uint32_t start = centiseconds(n);

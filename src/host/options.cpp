@@ -1,53 +1,8 @@
 #include "host/options.h"
 
-#include <cstdlib>
+#include "common/settings.h"
 
 namespace host {
-
-static bool number(const std::string& text, uint32_t lo, uint32_t hi, uint32_t& out) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
-    if (v < lo || v > hi) return false;
-    out = uint32_t(v);
-    return true;
-}
-
-static bool onoff(const std::string& text, bool& out) {
-    if (text == "on") return out = true, true;
-    if (text == "off") return out = false, true;
-    return false;
-}
-
-bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error) {
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t comma = text.find(',', at);
-        std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        size_t eq = item.find('=');
-        std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
-        uint32_t n = 0;
-        bool ok = eq != std::string::npos;
-        if (!ok) {
-        } else if (key == "vbe") ok = onoff(value, p.vbe);
-        else if (key == "mode101") ok = onoff(value, p.mode101);
-        else if (key == "winfunc") ok = onoff(value, p.winfunc);
-        else if (key == "dosv") ok = onoff(value, p.dosv);
-        else if (key == "winsize") ok = number(value, 0, 65535, n) && (p.winsize = uint16_t(n), true);
-        else if (key == "granularity") ok = number(value, 0, 65535, n) && (p.granularity = uint16_t(n), true);
-        else if (key == "vram") ok = number(value, 640, 16384, n) && (p.vramkb = n, true);
-        else {
-            error = "--adapter: unknown setting '" + key + "' (vbe, mode101, winfunc, dosv, winsize, granularity, vram)";
-            return false;
-        }
-        if (!ok) {
-            error = "--adapter: bad setting '" + item + "'";
-            return false;
-        }
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
-    return true;
-}
 
 // "--name=value" or "--name": the option's name and, when given, its value.
 static bool split(const std::string& arg, std::string& name, std::string& value) {
@@ -77,7 +32,6 @@ bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error) {
             error = want ? "--" + name + " needs a value (--" + name + "=...)" : "--" + name + " takes no value";
             return false;
         };
-        uint32_t n = 0;
         if (name == "help") { if (!needs(false)) return false; o.help = true; }
         else if (name == "version") { if (!needs(false)) return false; o.version = true; }
         else if (name == "headless") { if (!needs(false)) return false; o.headless = true; }
@@ -89,15 +43,11 @@ bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error) {
             if (!needs(true) || !common::parsekeys(value, o.keys, error)) return false;
             o.keyscript = value;
         } else if (name == "adapter") {
-            if (!needs(true) || !parseprofile(value, o.adapter, error)) return false;
+            if (!needs(true) || !common::parseprofile(value, o.adapter, error)) return false;
         } else if (name == "refresh") {
-            if (!needs(true)) return false;
-            if (!number(value, 1, 1000, n)) return error = "--refresh: '" + value + "' is not a rate from 1 to 1000 Hz", false;
-            o.refresh = n;
+            if (!needs(true) || !common::parserefresh(value, o.refresh, error)) return false;
         } else if (name == "scale") {
-            if (!needs(true)) return false;
-            if (!number(value, 1, 16, n)) return error = "--scale: '" + value + "' is not a factor from 1 to 16", false;
-            o.scale = n;
+            if (!needs(true) || !common::parsescale(value, o.scale, error)) return false;
         } else {
             error = "unknown option '--" + name + "' (see --help)";
             return false;

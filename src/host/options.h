@@ -29,7 +29,6 @@ struct HostOptions {
 
 // Parses argv. False with a one-line error when an option or value is bad.
 bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error);
-bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error);
 const char* helptext();
 
 }  // namespace host

@@ -85,6 +85,7 @@ bool writepng(const std::string& path, const vpc::Picture& pic, std::string& err
 }
 
 void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {
+    if (have_ && !pic.changed) return;
     if (have_ && std::memcmp(pixels_, pic.pixels, sizeof pixels_) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
         return;
     std::memcpy(pixels_, pic.pixels, sizeof pixels_);
@@ -147,6 +148,7 @@ bool FrameWriter::finish(uint32_t, std::string& error) {
 }
 
 void Screenshot::picture(uint32_t, const vpc::Picture& pic) {
+    if (have_ && !pic.changed) return;
     std::memcpy(pixels_, pic.pixels, sizeof pixels_);
     std::memcpy(dac_, pic.dac, sizeof dac_);
     have_ = true;

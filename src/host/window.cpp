@@ -163,7 +163,7 @@ void Window::layout() {
 }
 
 void Window::show(const vpc::Picture& pic) {
-    if (!window_ || !surface_) return;
+    if (!window_ || !surface_ || (!stale_ && !pic.changed)) return;
     bool samepixels = std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0;
     if (!stale_ && samepixels && std::memcmp(dac_, pic.dac, sizeof dac_) == 0) return;
     uint32_t lut[256];

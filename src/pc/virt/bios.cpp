@@ -92,6 +92,7 @@ void setbiosmode(uint8_t mode) {
     machine.winbase = 0;
     machine.startpending = 0;
     defaultdac(machine.dac);
+    machine.drawn = true;
     machine.stats.biosmodesets++;
     if (machine.host) machine.host->modeset(mode);
 }
@@ -101,6 +102,7 @@ static void setdacblock(Regs& r) {
     if (!table) return;
     for (uint32_t i = 0; i < r.cx && r.bx + i < 256; i++)
         for (int c = 0; c < 3; c++) machine.dac[3 * (r.bx + i) + c] = table[3 * i + c] & 63;
+    machine.drawn = true;
     machine.stats.dacblocks++;
     if (machine.host && inretrace(machine.host->now())) machine.stats.dacblocksinretrace++;
 }
@@ -111,6 +113,7 @@ static void vgafunction(Regs& r) {
             if (r.bx < 256) {
                 uint8_t* e = machine.dac + 3 * r.bx;
                 e[0] = hibyte(r.dx) & 63, e[1] = hibyte(r.cx) & 63, e[2] = lobyte(r.cx) & 63;
+                machine.drawn = true;
             }
             machine.stats.dacsingles++;
             return;
@@ -170,6 +173,7 @@ static void setvesamode(Regs& r) {
     if ((r.bx & 0x3FFF) != 0x0101 || !machine.profile.mode101 || (r.bx & 0x4000)) { r.ax = kVbeFailed; return; }
     if (!(r.bx & 0x8000)) std::memset(machine.vram.data(), 0, machine.vram.size());
     defaultdac(machine.dac);
+    machine.drawn = true;
     machine.vesamode = true;
     machine.winbase = 0;
     machine.startpending = 0;

@@ -20,6 +20,7 @@ void reset(const Profile& profile, Host* host, uint32_t refresh_hz) {
     m.winbase = 0;
     m.startpending = m.startshown = 0;
     m.vesamode = false;
+    m.drawn = true;
     m.retraces = 0;
     m.keys.clear();
     installrom();
@@ -47,8 +48,10 @@ bool inretrace(uint64_t t) {
 
 static void scanout() {
     Machine& m = machine;
+    bool moved = m.startshown != m.startpending;
     m.startshown = m.startpending;
-    Picture pic{nullptr, m.dac};
+    Picture pic{nullptr, m.dac, m.drawn || moved};
+    m.drawn = false;
     if (m.vesamode && m.startshown + kPageBytes <= m.vram.size()) pic.pixels = &m.vram[m.startshown];
     m.host->retrace(m.retraces, pic);
 }

@@ -27,7 +27,10 @@ void errorf(const char* fmt, ...) {
     va_end(args);
 }
 
-void quit(int status) { vpc::machine.host->end(status); }
+void quit(int status) {
+    vpc::machine.host->end(status);
+    std::abort();  // a host never returns from end
+}
 
 void* memget(uint16_t bytes) {
     if (vpc::failcountdown > 0 && --vpc::failcountdown == 0) return nullptr;

@@ -27,7 +27,11 @@ static uint8_t* windowbyte(uint16_t off) {
 
 static uint8_t* bytefor(bootshow::FarPtr a, bool write) {
     uint16_t seg = bootshow::fpseg(a), off = bootshow::fpoff(a);
-    if (seg == kWindowSeg) return windowbyte(off);
+    if (seg == kWindowSeg) {
+        uint8_t* b = windowbyte(off);
+        if (b && write) machine.drawn = true;
+        return b;
+    }
     if (write && seg >= kRomSeg && seg < 0xE000) return nullptr;  // the ROM takes no writes
     return realmem(seg, off, 1);
 }
@@ -90,6 +94,7 @@ void poke4(FarPtr a, uint32_t v, uint16_t n) {
         return;
     }
     uint8_t* d = &machine.vram[machine.winbase + off];
+    machine.drawn = true;
     if ((v & 0xFF) * 0x01010101u == v) {
         std::memset(d, int(v & 0xFF), bytes);
     } else {

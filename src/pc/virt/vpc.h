@@ -49,6 +49,9 @@ constexpr uint32_t kPageBytes = uint32_t(kWidth) * kHeight;
 struct Picture {
     const uint8_t* pixels;  // kWidth x kHeight palette indices, row by row
     const uint8_t* dac;     // 256 x (r, g, b), 6-bit levels
+    // False when nothing was written to display memory, the DAC or the
+    // display start since the previous retrace: it is that picture again.
+    bool changed = true;
 };
 
 // The program that runs the machine: its clock, its outputs and the run's end.
@@ -114,6 +117,7 @@ struct Machine {
     uint32_t startpending = 0;  // display start set by 4F07h
     uint32_t startshown = 0;    // display start latched at the last retrace
     bool vesamode = false;      // mode 0x101 is set
+    bool drawn = true;          // display memory or the DAC written since the last scanout
     uint32_t retraces = 0;      // retraces begun so far
     std::deque<uint8_t> keys;   // DOS type-ahead buffer
     Stats stats;

@@ -1,0 +1,20 @@
+// The settings that every host takes in the same words and checks the same
+// way: the virtual adapter's profile, the refresh rate, a whole scale. A
+// bad value is refused with one line that says why.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/virt/vpc.h"
+
+namespace common {
+
+// "vbe=off,winsize=32,...": the settings of the virtual adapter, over the ones in p.
+bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error);
+// The display's refresh rate in Hz.
+bool parserefresh(const std::string& text, uint32_t& hz, std::string& error);
+// A whole scale of the picture.
+bool parsescale(const std::string& text, uint32_t& scale, std::string& error);
+
+}  // namespace common
