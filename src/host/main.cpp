@@ -40,22 +40,54 @@ const char kDefaultRecord[] = "bootshow.gif";
     std::exit(status);
 }
 
-// The frames folder exists (or is made) and takes files.
-void checkframes(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
-        fail(host::kStatusCantCreate, "cannot create " + dir + ": " + std::strerror(errno));
+// The frames folder exists (or is made) and takes files; true when this run made it.
+bool checkframes(const std::string& dir) {
+    bool made = mkdir(dir.c_str(), 0777) == 0;
+    if (!made && errno != EEXIST) fail(host::kStatusCantCreate, "cannot create " + dir + ": " + std::strerror(errno));
     std::string error;
-    if (!host::cancreate(dir + "/000000.png", error)) fail(host::kStatusCantCreate, error);
-}
-
-void checkfile(const std::string& path) {
-    std::string error;
-    if (!host::cancreate(path, error)) fail(host::kStatusCantCreate, error);
+    if (!host::cancreate(dir + "/000000.png", error)) {
+        if (made) rmdir(dir.c_str());
+        fail(host::kStatusCantCreate, error);
+    }
+    return made;
 }
 
 std::string absolute(const std::string& path) {
     char buf[PATH_MAX];
     return realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+// An output file and the option that names it.
+struct NamedFile {
+    std::string option;
+    std::string path;
+};
+
+std::vector<NamedFile> outputfiles(const host::HostOptions& o) {
+    std::vector<NamedFile> files;
+    if (!o.record.empty()) files.push_back({"--record", o.record});
+    if (!o.screenshot.empty()) files.push_back({"--screenshot", o.screenshot});
+    return files;
+}
+
+// Two outputs that name one file (its links followed), or a file that the
+// frames writer writes or clears, would lose one of them: refused before
+// anything is checked or made.
+void checkcollisions(const host::HostOptions& o, const std::vector<NamedFile>& files) {
+    for (size_t i = 0; i < files.size(); i++)
+        for (size_t j = i + 1; j < files.size(); j++)
+            if (host::outputfile(files[i].path).same(host::outputfile(files[j].path)))
+                fail(host::kStatusUsage, files[i].option + " and " + files[j].option + " name the same file: " +
+                                             host::outputname(files[j].path));
+    if (o.frames.empty()) return;
+    if (o.frames == host::kStandardOutput) fail(host::kStatusUsage, "--frames=-: frames go into a folder, not to standard output");
+    host::OutputFile dir = host::outputfile(o.frames);
+    for (const NamedFile& f : files) {
+        host::OutputFile file = host::outputfile(f.path);
+        if (file.same(dir)) fail(host::kStatusUsage, f.option + " and --frames name the same file: " + f.path);
+        if (f.path != host::kStandardOutput && host::isframesfile(file.name()) && host::outputfile(file.folder()).same(dir))
+            fail(host::kStatusUsage, f.option + "=" + f.path + " is a file of the --frames folder, which the run writes and clears");
+    }
 }
 
 struct Outputs {
@@ -64,24 +96,35 @@ struct Outputs {
 };
 
 void addrecord(Outputs& outputs, const std::string& path, uint32_t refresh) {
-    checkfile(path);
     auto recorder = std::make_unique<host::GifRecorder>(path, refresh);
     outputs.gif = recorder.get();
     outputs.all.push_back(std::move(recorder));
 }
 
-// Every output is checked before anything is drawn or a window opens.
+// Every output is checked before anything is drawn or a window opens. A file
+// inside a frames folder that the run makes is checked once it is made.
 Outputs checkoutputs(const host::HostOptions& o) {
+    std::vector<NamedFile> files = outputfiles(o);
+    checkcollisions(o, files);
+    host::OutputFile frames = host::outputfile(o.frames);
+    auto inframes = [&](const NamedFile& f) {
+        return !o.frames.empty() && !frames.exists && host::outputfile(host::outputfile(f.path).folder()).same(frames);
+    };
+    std::string error;
+    for (const NamedFile& f : files)
+        if (!inframes(f) && !host::cancreate(f.path, error)) fail(host::kStatusCantCreate, error);
+    if (!o.frames.empty()) {  // after the others: it makes the folder
+        bool made = checkframes(o.frames);
+        for (const NamedFile& f : files)
+            if (inframes(f) && !host::cancreate(f.path, error)) {
+                if (made) rmdir(o.frames.c_str());
+                fail(host::kStatusCantCreate, error);
+            }
+    }
     Outputs outputs;
     if (!o.record.empty()) addrecord(outputs, o.record, o.refresh);
-    if (!o.screenshot.empty()) {
-        checkfile(o.screenshot);
-        outputs.all.push_back(std::make_unique<host::Screenshot>(o.screenshot));
-    }
-    if (!o.frames.empty()) {  // last: it makes the folder
-        checkframes(o.frames);
-        outputs.all.push_back(std::make_unique<host::FrameWriter>(o.frames));
-    }
+    if (!o.screenshot.empty()) outputs.all.push_back(std::make_unique<host::Screenshot>(o.screenshot));
+    if (!o.frames.empty()) outputs.all.push_back(std::make_unique<host::FrameWriter>(o.frames));
     return outputs;
 }
 
@@ -132,15 +175,13 @@ int runsystem(std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::guardstandardstreams();
     host::HostOptions o;
     std::string error;
     if (!host::parseoptions(argc, argv, o, error)) fail(host::kStatusUsage, error);
-    if (o.help) {
-        std::fputs(host::helptext(), stdout);
-        return 0;
-    }
-    if (o.version) {
-        std::printf("bootshow %s\n", BOOTSHOW_VERSION);
+    if (o.help || o.version) {
+        std::string text = o.help ? host::helptext() : std::string("bootshow " BOOTSHOW_VERSION "\n");
+        if (!host::writestandardoutput(text, error)) fail(host::kStatusIoError, error);
         return 0;
     }
 
@@ -149,7 +190,10 @@ int main(int argc, char** argv) {
     if (!o.headless && finddesktop()) window = std::make_unique<host::Window>(o.scale, o.fullscreen);
     // Without a display and without outputs the show goes into a GIF.
     bool defaultrecord = !window && !o.headless && outputs.all.empty();
-    if (defaultrecord) addrecord(outputs, kDefaultRecord, o.refresh);
+    if (defaultrecord) {
+        if (!host::cancreate(kDefaultRecord, error)) fail(host::kStatusCantCreate, error);
+        addrecord(outputs, kDefaultRecord, o.refresh);
+    }
 
     std::unique_ptr<vpc::Host> machinehost =
         window ? poweron(std::make_unique<host::RealTimeHost>(window.get(), o.keys), outputs, o)

@@ -79,6 +79,7 @@ Options of this program:
   --record=FILE.gif   write the whole run as an animated GIF
   --screenshot=FILE.png
                       write the last picture the display showed
+                      (FILE - for either: standard output)
   --keys=SCRIPT       type keys: N:TEXT events separated by ';'; the bytes
                       of TEXT enter the key queue at the start of retrace N
   --adapter=PROFILE   settings of the virtual adapter, comma-separated:
@@ -108,7 +109,7 @@ Exit status:
        (or held its screen) for one second
   4    the window was closed
   5    the window could not be opened
-  64   a bad option, value or key script
+  64   a bad option, value or key script, or two outputs naming one file
   73   an output file cannot be created
   74   an output file could not be written
   130, 143  ended by SIGINT or SIGTERM

@@ -30,16 +30,50 @@ public:
     }
 };
 
-// Writes path whole: fill writes a temporary file beside it, which then
-// takes path's name. On failure nothing is left and error says why.
+// The path of standard output as an output ("--record=-").
+constexpr char kStandardOutput[] = "-";
+// A path as messages name it: "standard output" for "-".
+std::string outputname(const std::string& path);
+
+// Writes path whole, the one way every output file is written. A file, new
+// or regular, is filled as a temporary file beside it, which then takes its
+// name (keeping the old file's permissions); a symbolic link is written
+// through to its target the same way. A character or block device, a FIFO
+// and standard output take the bytes directly, as fill writes them (the
+// stream may not be seekable). On failure error says why, and nothing is
+// left of a file.
 bool writewhole(const std::string& path, const std::function<bool(std::FILE*)>& fill, std::string& error);
-// Checks before the run that path can be created; error says why not.
+// Checks before the run that path can be created (for standard output: that
+// it is open and not a terminal); error says why not.
 bool cancreate(const std::string& path, std::string& error);
+
+// The file an output path names, its links followed: two outputs must not name one.
+struct OutputFile {
+    std::string path;      // absolute, with its links resolved; "-" for standard output
+    bool exists = false;   // then device and inode tell it too (a hard link, /dev/stdout)
+    uint64_t device = 0, inode = 0;
+    bool same(const OutputFile& other) const;
+    std::string folder() const;  // the folder it is in
+    std::string name() const;    // its name in that folder
+};
+OutputFile outputfile(const std::string& path);
+
+// Standard input, output and error that were closed when the program
+// started are opened on /dev/null, so that no file the run opens takes
+// their place (a message would land in it); standard output remembers that
+// it was closed, so that writing to it still fails.
+void guardstandardstreams();
+bool standardoutputclosed();
+// Writes text to standard output whole; error says why not.
+bool writestandardoutput(const std::string& text, std::string& error);
 
 // An 8-bit indexed PNG of a picture: 640 x 480, the bytes as palette
 // indices, a 256-entry palette from the DAC, each level v as (v << 2) | (v >> 4).
 bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error);
 inline uint8_t dacto8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+
+// A name that the frames writer writes in its folder: NNNNNN.png.
+bool isframesfile(const std::string& name);
 
 // DIR/NNNNNN.png for every retrace whose picture differs from the one
 // written last. The files are compressed by a few threads of their own: the

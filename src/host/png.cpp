@@ -1,4 +1,4 @@
-// PNG pictures and whole-file writing.
+// PNG pictures: the frames folder and the screenshot.
 #include <png.h>
 #include <zlib.h>
 #include <pthread.h>
@@ -14,48 +14,13 @@
 
 namespace host {
 
-static std::string temporaryname(const std::string& path) {
-    return path + ".tmp" + std::to_string(getpid());
-}
-
-bool writewhole(const std::string& path, const std::function<bool(std::FILE*)>& fill, std::string& error) {
-    std::string tmp = temporaryname(path);
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = fill(f);
-    int err = errno;
-    if (std::fflush(f) != 0) ok = false, err = errno;
-    if (std::fclose(f) != 0) ok = false, err = errno;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = errno;
-    if (!ok) {
-        std::remove(tmp.c_str());
-        error = "cannot write " + path + ": " + std::strerror(err ? err : EIO);
-    }
-    return ok;
-}
-
-bool cancreate(const std::string& path, std::string& error) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = "cannot create " + path + ": " + std::strerror(EISDIR);
-        return false;
-    }
-    std::string probe = temporaryname(path) + ".probe";
-    std::FILE* f = std::fopen(probe.c_str(), "wb");
-    if (!f) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::fclose(f);
-    std::remove(probe.c_str());
-    return true;
-}
+// libpng's errors end the picture (the write's own error tells why); its
+// warnings are not printed: every message is the program's one line.
+[[noreturn]] static void pngerror(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+static void pngwarning(png_structp, png_const_charp) {}
 
 static bool fillpng(std::FILE* f, const vpc::Picture& pic) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngerror, pngwarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -82,6 +47,12 @@ static bool fillpng(std::FILE* f, const vpc::Picture& pic) {
 
 bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error) {
     return writewhole(path, [&](std::FILE* f) { return fillpng(f, pic); }, error);
+}
+
+bool isframesfile(const std::string& name) {
+    size_t digits = name.size() - 4;
+    return name.size() >= 10 && name.compare(digits, 4, ".png") == 0 &&
+           name.find_first_not_of("0123456789") == digits;
 }
 
 void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {

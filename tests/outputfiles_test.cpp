@@ -1,0 +1,218 @@
+// Where the outputs go: devices, FIFOs, symbolic links and standard output
+// take them as they are, and outputs that would overwrite each other are
+// refused before anything is drawn.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/options.h"
+#include "tests/harness.h"
+#include "tests/recording.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> files(const std::string& dir) {
+    std::vector<std::string> names;
+    for (auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().lexically_relative(dir));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readall(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+size_t lines(const std::string& s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
+
+// The GIF and the screenshot of one /K2 run agree: the last frame is the screenshot.
+void expectrun(const std::string& gif, const std::string& png) {
+    DecodedGif decoded = decodegif(gif);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    Rgb last = readpngrgb(png);
+    ASSERT_FALSE(last.empty());
+    EXPECT_TRUE(decoded.frames.back().canvas == last);
+}
+
+bool root() { return geteuid() == 0; }
+
+TEST(OutputFiles, ADeviceIsWrittenDirectlyAndStaysADevice) {
+    if (!root()) GTEST_SKIP() << "making device nodes needs root; the FIFO test covers this road";
+    std::string dir = scratchdir("devices");
+    // Our own nodes of the kernel's null and full devices: /dev itself is never touched.
+    ASSERT_EQ(mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(mknod((dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    std::string err;
+    EXPECT_EQ(runprogram("--headless --record=" + dir + "/null --screenshot=" + dir + "/shot.png /k2", &err), 2) << err;
+    EXPECT_EQ(err, "");
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced by a file";
+
+    EXPECT_EQ(runprogram("--headless --screenshot=" + dir + "/full /k2", &err), host::kStatusIoError);
+    EXPECT_EQ(err, "bootshow: cannot write " + dir + "/full: No space left on device\n");
+    ASSERT_EQ(lstat((dir + "/full").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"full", "null", "shot.png"})) << "no temporary file";
+    fs::remove_all(dir);
+}
+
+TEST(OutputFiles, AFifoTakesTheRecordingAsItIsWritten) {
+    std::string dir = scratchdir("fifo");
+    ASSERT_EQ(mkfifo((dir + "/gif").c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo((dir + "/png").c_str(), 0666), 0);
+    std::string gif, png;
+    // The readers read to the end, as a pipeline's next tool would. The test
+    // holds each FIFO open too, so that a reader ends even when the program
+    // never opens its FIFO (a run that replaced it by a file).
+    int keepgif = open((dir + "/gif").c_str(), O_RDWR), keeppng = open((dir + "/png").c_str(), O_RDWR);
+    std::thread gifreader([&] { gif = readall(dir + "/gif"); });
+    std::thread pngreader([&] { png = readall(dir + "/png"); });
+    std::string err;
+    int status = runprogram("--headless --record=" + dir + "/gif --screenshot=" + dir + "/png /k2", &err);
+    close(keepgif);
+    close(keeppng);
+    gifreader.join();
+    pngreader.join();
+    EXPECT_EQ(status, 2) << err;
+    std::ofstream(dir + "/run.gif", std::ios::binary) << gif;
+    std::ofstream(dir + "/last.png", std::ios::binary) << png;
+    expectrun(dir + "/run.gif", dir + "/last.png");
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/gif").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"gif", "last.png", "png", "run.gif"}));
+    fs::remove_all(dir);
+}
+
+TEST(OutputFiles, ASymbolicLinkIsWrittenThroughToItsTarget) {
+    std::string dir = scratchdir("links");
+    fs::create_directories(dir + "/elsewhere");
+    std::ofstream(dir + "/elsewhere/old.gif") << "an older recording";
+    fs::permissions(dir + "/elsewhere/old.gif", fs::perms(0600));
+    fs::create_symlink("elsewhere/old.gif", dir + "/show.gif");     // an existing target, relative
+    fs::create_symlink(dir + "/elsewhere/new.png", dir + "/last.png");  // a target still to be made
+    fs::create_symlink("last.png", dir + "/again.png");               // a link to that link
+    std::string err;
+    ASSERT_EQ(runprogram("--headless --record=" + dir + "/show.gif --screenshot=" + dir + "/again.png /k2", &err), 2)
+        << err;
+    EXPECT_TRUE(fs::is_symlink(dir + "/show.gif"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/last.png"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/again.png"));
+    expectrun(dir + "/elsewhere/old.gif", dir + "/elsewhere/new.png");
+    EXPECT_EQ(fs::status(dir + "/elsewhere/old.gif").permissions() & fs::perms::all, fs::perms(0600))
+        << "a file written anew keeps its permissions";
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"again.png", "elsewhere", "elsewhere/new.png",
+                                                    "elsewhere/old.gif", "last.png", "show.gif"}));
+    fs::remove_all(dir);
+}
+
+// Runs a shell command line; its status, with its stderr.
+int shell(const std::string& cmd, std::string& err) {
+    std::string errfile = ::testing::TempDir() + "outputfiles-err." + std::to_string(getpid());
+    int status = std::system(("(" + cmd + ") 2>" + errfile).c_str());
+    err = readall(errfile);
+    std::remove(errfile.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(OutputFiles, DashIsStandardOutputForTheNextToolInAPipe) {
+    std::string dir = scratchdir("stdout");
+    std::string err;
+    EXPECT_EQ(shell("{ " BOOTSHOW_BIN " --headless --record=- --screenshot=" + dir + "/last.png /k2; echo $? >" + dir +
+                        "/status; } | cat >" + dir + "/piped.gif",
+                    err),
+              0)
+        << err;
+    EXPECT_EQ(readall(dir + "/status"), "2\n");
+    fs::remove(dir + "/status");
+    expectrun(dir + "/piped.gif", dir + "/last.png");
+    EXPECT_EQ(shell(BOOTSHOW_BIN " --headless --screenshot=- /k2 >" + dir + "/shot.png", err), 2) << err;
+    EXPECT_TRUE(readpngrgb(dir + "/shot.png") == readpngrgb(dir + "/last.png"));
+    EXPECT_EQ(files(dir), (std::vector<std::string>{"last.png", "piped.gif", "shot.png"}));
+    fs::remove_all(dir);
+}
+
+TEST(OutputFiles, AClosedStandardOutputCannotBeCreated) {
+    std::string err;
+    EXPECT_EQ(shell(BOOTSHOW_BIN " --headless --record=- /k2 >&-", err), host::kStatusCantCreate);
+    EXPECT_EQ(err, "bootshow: cannot create standard output: Bad file descriptor\n");
+}
+
+// Every pair of outputs that would overwrite each other: refused with status
+// 64 and one line that names both options, before anything is made.
+TEST(OutputFiles, CollidingOutputsAreRefusedBeforeAnythingIsDrawn) {
+    std::string dir = scratchdir("collide");
+    fs::create_directories(dir + "/fx");
+    fs::create_symlink("x.gif", dir + "/link.gif");
+    std::ofstream(dir + "/x.gif") << "kept";
+    fs::create_hard_link(dir + "/x.gif", dir + "/hard.gif");
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string options;  // the two options the message names, in its order
+    } cases[] = {
+        {"one name", "--record=" + dir + "/new --screenshot=" + dir + "/new", "--record and --screenshot"},
+        {"the same file through a link", "--record=" + dir + "/link.gif --screenshot=" + dir + "/x.gif",
+         "--record and --screenshot"},
+        {"the same file through a hard link", "--screenshot=" + dir + "/hard.gif --record=" + dir + "/x.gif",
+         "--record and --screenshot"},
+        {"another spelling", "--record=" + dir + "/fx/../new --screenshot=" + dir + "//new", "--record and --screenshot"},
+        {"standard output twice", "--record=- --screenshot=-", "--record and --screenshot"},
+        {"standard output redirected to the other", "--record=- --screenshot=" + dir + "/x.gif >" + dir + "/x.gif",
+         "--record and --screenshot"},
+        {"the recording is the frames folder", "--record=" + dir + "/new --frames=" + dir + "/new",
+         "--record and --frames"},
+        {"the screenshot is the frames folder", "--screenshot=" + dir + "/fx --frames=" + dir + "/fx",
+         "--screenshot and --frames"},
+        {"the screenshot is a frame", "--frames=" + dir + "/fx --screenshot=" + dir + "/fx/000001.png",
+         "--screenshot=" + dir + "/fx/000001.png is a file of the --frames folder"},
+        {"the recording is a frame of a folder still to be made",
+         "--frames=" + dir + "/fy --record=" + dir + "/fy/000123.png",
+         "--record=" + dir + "/fy/000123.png is a file of the --frames folder"},
+        {"frames to standard output", "--frames=-", "--frames=-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        EXPECT_EQ(shell(BOOTSHOW_BIN " --headless " + c.args + " /k2", err), host::kStatusUsage);
+        EXPECT_EQ(lines(err), 1u) << err;
+        EXPECT_EQ(err.rfind("bootshow: " + c.options, 0), 0u) << err;
+        EXPECT_EQ(files(dir), (std::vector<std::string>{"fx", "hard.gif", "link.gif", "x.gif"})) << "nothing is made";
+        EXPECT_EQ(readall(dir + "/x.gif"), c.name == std::string("standard output redirected to the other") ? "" : "kept");
+        std::ofstream(dir + "/x.gif") << "kept";
+    }
+    fs::remove_all(dir);
+}
+
+TEST(OutputFiles, AFileInAFramesFolderStillToBeMadeIsAccepted) {
+    std::string dir = scratchdir("framesfolder");
+    std::string err;
+    EXPECT_EQ(runprogram("--headless --frames=" + dir + "/fx --screenshot=" + dir + "/fx/last.png /k2", &err), 2)
+        << err;
+    std::vector<NumberedFrame> frames = readframes(dir + "/fx");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(readpngrgb(dir + "/fx/last.png") == frames.back().rgb);
+    // When that file cannot be made, the folder made for it goes again.
+    std::string toolong = dir + "/fz/" + std::string(300, 'n') + ".png";
+    EXPECT_EQ(runprogram("--headless --frames=" + dir + "/fz --screenshot=" + toolong + " /k2", &err),
+              host::kStatusCantCreate);
+    EXPECT_EQ(err, "bootshow: cannot create " + toolong + ": File name too long\n");
+    EXPECT_FALSE(fs::exists(dir + "/fz"));
+    fs::remove_all(dir);
+}
+
+}  // namespace
