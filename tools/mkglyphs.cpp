@@ -1,7 +1,16 @@
-// mkglyphs: writes the virtual PC's glyph tables as a C++ source, from GNU
-// Unifont's hex files, at build time.
+// mkglyphs: writes the glyph tables of the DOS/V font service, from GNU
+// Unifont's hex files, at build time: as a C++ source for the virtual PC, or
+// with --image as the binary tables that the boot image's resident layer
+// loads into conventional memory.
 //
-//   mkglyphs OUT.cpp JAPANESE.hex BASE.hex
+//   mkglyphs [--image] OUT JAPANESE.hex BASE.hex
+//
+// The binary tables (all words little-endian):
+//   +0     256 x 16 bytes: the single-byte glyphs, zero for a code without one
+//   +4096  a word: the number n of double-byte glyphs
+//   +4098  n words: their codes, ascending
+//   then zeros up to a multiple of 16 bytes, so that the bitmaps begin on a
+//   paragraph: n x 32 bytes, the double-byte glyphs in the order of the codes.
 //
 // Single-byte codes: 0x20 to 0x7E are ASCII, 0xA1 to 0xDF the half-width
 // katakana U+FF61 to U+FF9F; every other single-byte code has no glyph.
@@ -110,18 +119,87 @@ void putbytes(std::FILE* f, const uint8_t* b, int n) {
     std::fputs("}", f);
 }
 
+
+typedef uint8_t SbcsTable[256][16];
+
+// Written beside the target and renamed, so that a failed run leaves no half a table behind.
+std::FILE* openpart(const std::string& part) {
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    if (!f) std::fprintf(stderr, "mkglyphs: cannot write %s\n", part.c_str());
+    return f;
+}
+
+bool finish(std::FILE* f, const std::string& part, const char* out, bool whole = true) {
+    if (std::fclose(f) != 0 || !whole || std::rename(part.c_str(), out) != 0) {
+        std::fprintf(stderr, "mkglyphs: cannot write %s\n", out);
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writesource(const char* out, const SbcsTable& sbcs, const bool sbcshas[256], const std::vector<uint16_t>& codes,
+                 const std::vector<Glyph>& glyphs, int narrow, int undecoded, int unglyphed) {
+    std::string part = std::string(out) + ".part";
+    std::FILE* f = openpart(part);
+    if (!f) return false;
+    std::fprintf(f,
+                 "// Written by tools/mkglyphs from GNU Unifont at build time; not to be edited.\n"
+                 "// %zu double-byte glyphs (%d of them widened from 8 columns); %d codes not decoded,\n"
+                 "// %d decoded without a glyph.\n"
+                 "#include \"pc/virt/glyphtables.h\"\n\nnamespace vpc {\n\n",
+                 codes.size(), narrow, undecoded, unglyphed);
+    std::fputs("const bool sbcshas[256] = {", f);
+    for (int code = 0; code < 256; code++) std::fprintf(f, "%s%s%d", code ? "," : "", code % 32 ? "" : "\n    ", sbcshas[code]);
+    std::fputs("};\n\nconst uint8_t sbcsbitmaps[256][16] = {\n", f);
+    for (int code = 0; code < 256; code++) {
+        std::fputs("    ", f);
+        putbytes(f, sbcs[code], 16);
+        std::fprintf(f, ",  // %02X\n", code);
+    }
+    std::fprintf(f, "};\n\nconst uint16_t dbcscount = %zu;\n\nconst uint16_t dbcscodes[%zu] = {", codes.size(), codes.size());
+    for (size_t i = 0; i < codes.size(); i++) std::fprintf(f, "%s%s0x%04X", i ? "," : "", i % 16 ? "" : "\n    ", codes[i]);
+    std::fprintf(f, "};\n\nconst uint8_t dbcsbitmaps[%zu][32] = {\n", codes.size());
+    for (size_t i = 0; i < codes.size(); i++) {
+        std::fputs("    ", f);
+        putbytes(f, glyphs[i].bytes, 32);
+        std::fprintf(f, ",  // %04X\n", codes[i]);
+    }
+    std::fputs("};\n\n}  // namespace vpc\n", f);
+    return finish(f, part, out);
+}
+
+// The binary tables of the boot image, laid out as the header comment says.
+bool writeimage(const char* out, const SbcsTable& sbcs, const std::vector<uint16_t>& codes,
+                const std::vector<Glyph>& glyphs) {
+    std::string bytes(reinterpret_cast<const char*>(sbcs), sizeof(SbcsTable));
+    auto word = [&bytes](uint16_t w) { bytes += char(w & 0xFF), bytes += char(w >> 8); };
+    word(uint16_t(codes.size()));
+    for (uint16_t code : codes) word(code);
+    bytes.resize((bytes.size() + 15) / 16 * 16, '\0');
+    for (const Glyph& g : glyphs) bytes.append(reinterpret_cast<const char*>(g.bytes), 32);
+    std::string part = std::string(out) + ".part";
+    std::FILE* f = openpart(part);
+    if (!f) return false;
+    bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return finish(f, part, out, whole);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: mkglyphs OUT.cpp JAPANESE.hex BASE.hex\n");
+    bool image = argc == 5 && std::strcmp(argv[1], "--image") == 0;
+    if (argc != 4 && !image) {
+        std::fprintf(stderr, "usage: mkglyphs [--image] OUT JAPANESE.hex BASE.hex\n");
         return 64;
     }
+    char** files = argv + (image ? 2 : 1);
+    const char* out = files[0];
     std::map<uint16_t, Glyph> font;
-    if (!readhex(argv[2], font) || !readhex(argv[3], font)) return 1;
+    if (!readhex(files[1], font) || !readhex(files[2], font)) return 1;
 
     // Single-byte glyphs, 8 x 16.
-    uint8_t sbcs[256][16] = {};
+    SbcsTable sbcs = {};
     bool sbcshas[256] = {};
     for (int code = 0; code < 256; code++) {
         uint16_t cp = 0;
@@ -164,40 +242,7 @@ int main(int argc, char** argv) {
     }
     iconv_close(cd);
 
-    // Written beside the target and renamed, so that a failed run leaves no half a table behind.
-    std::string part = std::string(argv[1]) + ".part";
-    std::FILE* f = std::fopen(part.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "mkglyphs: cannot write %s\n", part.c_str());
-        return 1;
-    }
-    std::fprintf(f,
-                 "// Written by tools/mkglyphs from GNU Unifont at build time; not to be edited.\n"
-                 "// %zu double-byte glyphs (%d of them widened from 8 columns); %d codes not decoded,\n"
-                 "// %d decoded without a glyph.\n"
-                 "#include \"pc/virt/glyphtables.h\"\n\nnamespace vpc {\n\n",
-                 codes.size(), narrow, undecoded, unglyphed);
-    std::fputs("const bool sbcshas[256] = {", f);
-    for (int code = 0; code < 256; code++) std::fprintf(f, "%s%s%d", code ? "," : "", code % 32 ? "" : "\n    ", sbcshas[code]);
-    std::fputs("};\n\nconst uint8_t sbcsbitmaps[256][16] = {\n", f);
-    for (int code = 0; code < 256; code++) {
-        std::fputs("    ", f);
-        putbytes(f, sbcs[code], 16);
-        std::fprintf(f, ",  // %02X\n", code);
-    }
-    std::fprintf(f, "};\n\nconst uint16_t dbcscount = %zu;\n\nconst uint16_t dbcscodes[%zu] = {", codes.size(), codes.size());
-    for (size_t i = 0; i < codes.size(); i++) std::fprintf(f, "%s%s0x%04X", i ? "," : "", i % 16 ? "" : "\n    ", codes[i]);
-    std::fprintf(f, "};\n\nconst uint8_t dbcsbitmaps[%zu][32] = {\n", codes.size());
-    for (size_t i = 0; i < codes.size(); i++) {
-        std::fputs("    ", f);
-        putbytes(f, glyphs[i].bytes, 32);
-        std::fprintf(f, ",  // %04X\n", codes[i]);
-    }
-    std::fputs("};\n\n}  // namespace vpc\n", f);
-    if (std::fclose(f) != 0 || std::rename(part.c_str(), argv[1]) != 0) {
-        std::fprintf(stderr, "mkglyphs: cannot write %s\n", argv[1]);
-        std::remove(part.c_str());
-        return 1;
-    }
-    return 0;
+    bool written = image ? writeimage(out, sbcs, codes, glyphs)
+                         : writesource(out, sbcs, sbcshas, codes, glyphs, narrow, undecoded, unglyphed);
+    return written ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 // bootshow_dosref: the same run on the virtual PC, for comparison with what
 // DUMP.COM reads back in DOSBox. Usage:
-//   bootshow_dosref OUT [--font=FILE] [--keys=N:TEXT]... [--ppm=FILE] -- ARGS...
-// The adapter has no DOS/V font service, as in DOSBox; --font puts a VGA
-// BIOS 8 x 16 font (4096 bytes, as DUMP.COM wrote it) in the virtual ROM.
+//   bootshow_dosref OUT [--dosv] [--font=FILE] [--keys=N:TEXT]... [--ppm=FILE] -- ARGS...
+// The adapter has no DOS/V font service, as in DOSBox, unless --dosv gives
+// it one (as the boot image's resident layer does); --font puts a VGA BIOS
+// 8 x 16 font (4096 bytes, as DUMP.COM wrote it) in the virtual ROM.
 // Keys are typed as KEYFEED.COM types them: TEXT right after the program's
 // N-th keyboard flush. OUT gets DUMP.COM's layout: both pages, the DAC, the
 // font, the VBE mode and the first displayed scan line. --ppm writes the
@@ -24,6 +25,7 @@ constexpr int kStatusHeld = 100;  // the program held its screen for good
 
 struct Run {
     std::string out, ppm, font;
+    bool dosv = false;
     std::map<uint32_t, std::string> keys;  // by flush number
 } run;
 
@@ -134,7 +136,8 @@ int main(int argc, char** argv) {
             i++;
             break;
         }
-        if (a.rfind("--font=", 0) == 0) run.font = a.substr(7);
+        if (a == "--dosv") run.dosv = true;
+        else if (a.rfind("--font=", 0) == 0) run.font = a.substr(7);
         else if (a.rfind("--ppm=", 0) == 0) run.ppm = a.substr(6);
         else if (a.rfind("--keys=", 0) == 0) {
             size_t colon = a.find(':');
@@ -144,11 +147,11 @@ int main(int argc, char** argv) {
         else fail("unknown argument " + a);
     }
     for (; i < argc; i++) args.push_back(argv[i]);
-    if (run.out.empty()) fail("usage: bootshow_dosref OUT [--font=FILE] [--keys=N:TEXT]... [--ppm=FILE] -- ARGS...");
+    if (run.out.empty()) fail("usage: bootshow_dosref OUT [--dosv] [--font=FILE] [--keys=N:TEXT]... [--ppm=FILE] -- ARGS...");
 
     FeedHost feedhost;
     vpc::Profile profile;
-    profile.dosv = false;
+    profile.dosv = run.dosv;
     vpc::reset(profile, &feedhost, 70);
     if (!run.font.empty()) {
         std::FILE* f = std::fopen(run.font.c_str(), "rb");

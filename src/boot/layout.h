@@ -1,0 +1,125 @@
+// What the boot image, its resident layer and the host tools agree on: the
+// image's sectors, the settings sector, the state record that the resident
+// keeps in low memory and the test record it leaves at 1 MB.
+//
+// The image (512-byte sectors, 18 a track, 2 heads, 80 cylinders):
+//   LBA 0        the boot sector, with a FAT12 parameter block that counts
+//                everything up to the glyph tables as reserved sectors, so
+//                that the rest is an empty FAT12 file system
+//   LBA 1        the settings sector (Settings)
+//   LBA 2 ...    the resident layer, BOOTSHOW.COM, the glyph tables
+//
+// Memory while the program runs (real-mode segments):
+//   0050:0000    the settings sector, then the resident layer (0050:0200),
+//                whose state record lies at 0050:0210 (linear 0x710)
+//   1000:0000    the glyph tables, when the font service is on
+//   PSP          the program segment: PSP:0100 the program; it reaches up
+//                to the end of conventional memory (INT 12h)
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace boot {
+
+constexpr uint32_t kSectorBytes = 512;
+constexpr uint32_t kImageBytes = 1474560;
+constexpr uint16_t kImageSectors = 2880;
+
+constexpr uint16_t kResidentSeg = 0x0050;    // settings sector at offset 0, the layer at 0x200
+constexpr uint16_t kResidentOff = 0x0200;
+constexpr uint32_t kStateLinear = 0x0710;    // the state record
+constexpr uint16_t kGlyphSeg = 0x1000;
+constexpr uint32_t kRecordLinear = 0x100000;  // the test record, in extended memory
+
+// The boot sector's own fields behind its code: the sectors it loads from
+// LBA 1 to 0050:0000 (the settings sector and the resident layer).
+constexpr uint32_t kBootLoadCountAt = 0x1FC;
+
+// ---- the settings sector (LBA 1) -------------------------------------------
+
+constexpr char kSettingsMagic[8] = {'Q', 'B', 'O', 'O', 'T', 'S', 'E', 'T'};
+constexpr uint16_t kSettingsVersion = 1;
+constexpr uint8_t kTailMax = 126;  // the text of PSP:0081, which a carriage return ends
+
+#pragma pack(push, 1)
+struct Settings {
+    char magic[8];
+    uint16_t version;
+    // Where the pieces lie, written when the image is made.
+    uint16_t residentsectors;  // from LBA 2
+    uint16_t programlba;
+    uint16_t programbytes;
+    uint16_t glyphlba;
+    uint16_t glyphsectors;
+    uint32_t glyphbytes;
+    // What tools/bootset changes.
+    uint8_t fontservice;  // 1: INT 15h AX = 5000h is answered from the glyph tables
+    uint8_t record;       // 1: the test record at 1 MB when the program ends
+    uint8_t reserved[2];
+    uint8_t taillength;       // as PSP:0080
+    char tail[kTailMax + 1];  // as PSP:0081, a carriage return after the text
+};
+#pragma pack(pop)
+static_assert(offsetof(Settings, residentsectors) == 10 && offsetof(Settings, glyphbytes) == 20 &&
+                  offsetof(Settings, fontservice) == 24 && offsetof(Settings, taillength) == 28 &&
+                  sizeof(Settings) == 156,
+              "the settings sector's layout");
+
+// ---- the state record (linear 0x710) ----------------------------------------
+// Kept up to date by the resident layer, so that a test can follow the run
+// from outside (the emulator's memory view): the keyboard flushes tell when
+// the program waits for a key.
+
+constexpr char kStateMagic[4] = {'Q', 'S', 'T', 'A'};
+enum RunState : uint8_t {
+    kLoading = 0,
+    kRunning = 1,
+    kEnded = 2,    // the program ended; status holds its status
+    kHalted = 3,   // a DOS call that the layer does not give, or a failure of the layer itself
+};
+
+#pragma pack(push, 1)
+struct State {
+    char magic[4];
+    uint8_t state;      // RunState
+    uint8_t status;     // the program's exit status
+    uint8_t recorded;   // 1 once the test record is complete
+    uint8_t reserved;
+    uint16_t flushes;   // INT 21h AH = 0Ch calls so far
+    uint16_t badcall;   // AX of the call that halted the machine
+};
+#pragma pack(pop)
+static_assert(sizeof(State) == 12, "the state record's layout");
+
+// ---- the test record (linear 0x100000) ---------------------------------------
+// Written at the end when the settings ask for it: a header, the text screen
+// (B800:0000, 80 x 25 cells), then what DUMP.COM writes under DOS: both
+// pages of mode 0x101 read back through window A (zeros when that mode is
+// not set), the DAC registers 0 to 255, the VGA BIOS 8 x 16 font, the VBE
+// mode (FFFFh when 4F03h fails) and the first displayed scan line.
+
+constexpr char kRecordMagic[8] = {'Q', 'B', 'O', 'O', 'T', 'R', 'E', 'C'};
+constexpr uint32_t kTextBytes = 80 * 25 * 2;
+constexpr uint32_t kPageBytes = 640 * 480;
+constexpr uint32_t kDumpBytes = 2 * kPageBytes + 768 + 4096 + 4;
+
+#pragma pack(push, 1)
+struct RecordHeader {
+    char magic[8];
+    uint8_t state;  // RunState when it was written
+    uint8_t status;
+    // What the VBE BIOS reports, for the table of machines tried: VbeVersion,
+    // and of mode 0x101 (zeros without it) WinAAttributes, WinBAttributes,
+    // WinGranularity and WinSize in KB, WinFuncPtr.
+    uint16_t vbeversion;
+    uint8_t winaattributes, winbattributes;
+    uint16_t granularity, winsize;
+    uint32_t winfunc;
+    uint8_t reserved[10];
+};
+#pragma pack(pop)
+static_assert(sizeof(RecordHeader) == 32, "the test record's header");
+constexpr uint32_t kRecordBytes = sizeof(RecordHeader) + kTextBytes + kDumpBytes;
+
+}  // namespace boot

@@ -1,0 +1,53 @@
+// The resident layer: what its C++ code and its doors in start.S share.
+#pragma once
+
+#include <stdint.h>
+
+#include "boot/layout.h"
+#include "pc/pc.h"
+
+namespace boot {
+
+// The caller's registers at a service entry, given back when it returns;
+// flags: the caller's, of which the carry and zero flags go back.
+struct Frame {
+    uint16_t ax, bx, cx, dx, si, di, bp, es, ds;  // +0 ... +16: start.S reads them by offset
+    uint16_t flags;
+};
+constexpr uint16_t kCarry = 0x0001, kZero = 0x0040;
+
+// The BIOS call of biosint: the registers and the vector, offset first.
+struct BiosCall {
+    bootshow::Regs regs;  // +0 ax ... +16 carry
+    uint16_t targetoff, targetseg;
+    uint16_t flags;  // +22: as the call left them
+};
+static_assert(sizeof(bootshow::Regs) == 18, "start.S finds the vector at biosregs + 18");
+
+}  // namespace boot
+
+extern "C" {
+extern boot::Frame frame;
+extern boot::BiosCall biosregs;
+extern boot::State runstate;
+extern boot::Settings settings;  // the settings sector, at offset 0 of the segment
+extern uint32_t oldint15;        // the BIOS's INT 15h, for what the font service passes on
+
+void biosint(uint32_t unused) __attribute__((regparm(0)));
+[[noreturn]] void runprogram(uint32_t psp) __attribute__((regparm(0)));
+void stopforlook();
+
+// The entries that the interrupt table and the font service hand out.
+void int15entry();
+void int20entry();
+void int21entry();
+void sbcsread();
+void dbcsread();
+
+// Their C++ handlers, called by start.S with the caller's registers in frame.
+void int20service();
+void int21service();
+void sbcsservice();
+void dbcsservice();
+[[noreturn]] void residentmain(uint32_t drive, uint32_t spt, uint32_t heads);
+}

@@ -1,0 +1,270 @@
+// The resident layer's doors: its entry from the boot sector, the state
+// record at a fixed address, the interrupt and far-call entries of the
+// services it gives the program, the call of BIOS services, and the jump
+// into the program.
+//
+// The layer lives in segment 0050h (CS = DS = ES = SS there while its C++
+// code runs, as that code expects). Every service entry saves the caller's
+// registers in `frame`, moves to the layer's own stack, calls its C++
+// handler and returns with the registers and the carry and zero flags that
+// the handler left in `frame`. The services are not reentrant, and need not
+// be: the program is the only caller, and the BIOS calls that the handlers
+// make do not come back into them (INT 15h passes on everything but AX =
+// 5000h before touching `frame`).
+    .code16
+
+// frame: ax bx cx dx si di bp es ds flags, 2 bytes each (resident.h)
+#define F_AX 0
+#define F_BX 2
+#define F_CX 4
+#define F_DX 6
+#define F_SI 8
+#define F_DI 10
+#define F_BP 12
+#define F_ES 14
+#define F_DS 16
+#define F_FLAGS 18
+#define CARRY_ZERO 0x0041
+
+    .section .text.start, "ax"
+    .globl _start
+_start:
+    jmp begin
+
+    // The state record, at 0050:0210 (linear 0x710); layout.h has its fields.
+    .balign 16
+    .globl runstate
+runstate:
+    .ascii "QSTA"
+    .fill 8, 1, 0
+
+begin:
+    cli
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %ss
+    movl $__stack_top, %esp
+    sti
+    cld
+    pushw %dx
+    pushw %di
+    // Zero .bss: it is not in the image.
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep stosb
+    popw %di
+    popw %dx
+    movzbl %dl, %edx
+    movzwl %si, %esi
+    movzwl %di, %edi
+    pushl %edi              // heads
+    pushl %esi              // sectors a track
+    pushl %edx              // drive
+    calll residentmain      // never returns
+0:  hlt
+    jmp 0b
+
+    .text
+
+// Saves the caller's registers and moves to the layer's stack.
+.macro ENTER
+    movw %ax, %cs:frame+F_AX
+    movw %bx, %cs:frame+F_BX
+    movw %cx, %cs:frame+F_CX
+    movw %dx, %cs:frame+F_DX
+    movw %si, %cs:frame+F_SI
+    movw %di, %cs:frame+F_DI
+    movw %bp, %cs:frame+F_BP
+    movw %es, %cs:frame+F_ES
+    movw %ds, %cs:frame+F_DS
+    movw %ss, %cs:callerss
+    movl %esp, %cs:calleresp
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %ss
+    movl $__stack_top, %esp
+    cld
+.endm
+
+// Back on the caller's stack with the registers of frame (DS last).
+.macro LEAVE
+    cli
+    movw %cs:callerss, %ss
+    movl %cs:calleresp, %esp
+    movw %cs:frame+F_AX, %ax
+    movw %cs:frame+F_BX, %bx
+    movw %cs:frame+F_CX, %cx
+    movw %cs:frame+F_DX, %dx
+    movw %cs:frame+F_SI, %si
+    movw %cs:frame+F_DI, %di
+    movw %cs:frame+F_ES, %es
+    movw %cs:frame+F_DS, %ds
+.endm
+
+// An interrupt service: the caller's flags come from its stack and go back
+// there with the carry and zero flags of frame.
+.macro INTSERVICE name, handler
+    .globl \name
+\name:
+    ENTER
+    movw %cs:callerss, %ds
+    movw %cs:calleresp, %bp
+    movw %ds:4(%bp), %ax
+    movw %cs, %bp
+    movw %bp, %ds
+    movw %ax, frame+F_FLAGS
+    sti
+    calll \handler
+    LEAVE
+    movw %sp, %bp
+    andw $~CARRY_ZERO, 4(%bp)
+    pushw %ax
+    movw %cs:frame+F_FLAGS, %ax
+    andw $CARRY_ZERO, %ax
+    orw %ax, 4(%bp)
+    popw %ax
+    movw %cs:frame+F_BP, %bp
+    iret
+.endm
+
+// A far-called routine: it returns with the carry flag of frame.
+.macro FARSERVICE name, handler
+    .globl \name
+\name:
+    ENTER
+    movw $0, frame+F_FLAGS
+    calll \handler
+    LEAVE
+    movw %cs:frame+F_BP, %bp
+    btw $0, %cs:frame+F_FLAGS
+    lret
+.endm
+
+    INTSERVICE int20entry, int20service
+    INTSERVICE int21entry, int21service
+    FARSERVICE sbcsread, sbcsservice
+    FARSERVICE dbcsread, dbcsservice
+
+// INT 15h: AX = 5000h is the DOS/V font service, answered here; every
+// other function goes on to the BIOS's handler as it is.
+    .globl int15entry
+int15entry:
+    cmpw $0x5000, %ax
+    je 1f
+    ljmpw *%cs:oldint15
+1:  pushw %bp
+    movw %sp, %bp
+    cmpw $0, (%bp)          // BP = 0, as the service asks
+    jne refuse
+    cmpb $0x00, %bh
+    jne 2f
+    cmpw $0x0810, %dx
+    jne refuse
+    movw $sbcsread, %bx
+    jmp give
+2:  cmpb $0x01, %bh
+    jne refuse
+    cmpw $0x1010, %dx
+    jne refuse
+    movw $dbcsread, %bx
+give:
+    pushw %cs
+    popw %es
+    xorw %ax, %ax
+    andw $~1, 6(%bp)        // carry clear in the flags that IRET takes
+    popw %bp
+    iret
+refuse:
+    movw $0x0100, %ax
+    orw $1, 6(%bp)
+    popw %bp
+    iret
+
+// void biosint(uint32_t vector): INT n through the vector that the caller
+// put in biosregs.target (n's entry of the interrupt table), with the
+// registers of biosregs, which take the results, the carry flag and the
+// whole flags word.
+    .globl biosint
+biosint:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    movl %esp, %cs:biosesp
+    movw biosregs+2, %bx
+    movw biosregs+4, %cx
+    movw biosregs+6, %dx
+    movw biosregs+8, %si
+    movw biosregs+10, %di
+    movw biosregs+12, %bp
+    movw biosregs+14, %es
+    movw biosregs+0, %ax
+    pushfw
+    lcallw *%cs:biosregs+18
+    pushfw
+    popw %cs:biosregs+22
+    movw %ax, %cs:biosregs+0
+    movw %bx, %cs:biosregs+2
+    movw %cx, %cs:biosregs+4
+    movw %dx, %cs:biosregs+6
+    movw %si, %cs:biosregs+8
+    movw %di, %cs:biosregs+10
+    movw %bp, %cs:biosregs+12
+    movw %es, %cs:biosregs+14
+    movw %cs:biosregs+22, %ax
+    andw $1, %ax
+    movw %ax, %cs:biosregs+16
+    movw %cs, %ax
+    movw %ax, %ss
+    movl %cs:biosesp, %esp
+    movw %ax, %ds
+    movw %ax, %es
+    cld
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    retl
+
+// void runprogram(uint32_t psp): into the program at PSP:0100 as DOS
+// enters a .COM: CS = DS = ES = SS = PSP, SP = FFFEh with a zero word on
+// the stack.
+    .globl runprogram
+runprogram:
+    movl 4(%esp), %eax
+    cli
+    movw %ax, %ss
+    movl $0xFFFE, %esp
+    movw $0, (%esp)
+    movw %ax, %ds
+    movw %ax, %es
+    sti
+    pushw %ax
+    pushw $0x0100
+    xorl %eax, %eax
+    xorl %ebx, %ebx
+    xorl %ecx, %ecx
+    xorl %edx, %edx
+    xorl %esi, %esi
+    xorl %edi, %edi
+    xorl %ebp, %ebp
+    lretw
+
+// void stopforlook(): a no-op on a real machine; Bochs with magic_break
+// stops at it, so that its debugger can read the test record.
+    .globl stopforlook
+stopforlook:
+    xchgw %bx, %bx
+    retl
+
+    .bss
+    .balign 4
+calleresp: .long 0
+biosesp:   .long 0
+callerss:  .word 0
+
+    .section .note.GNU-stack, "", @progbits
