@@ -1,8 +1,17 @@
-# The Linux program's window (SDL2) and its GIF recording (giflib).
-find_package(SDL2 REQUIRED CONFIG)
+# The Linux program's GIF recording (giflib), and its window (SDL2) in a
+# module of its own, so that the program itself links nothing of a desktop.
 find_package(GIF REQUIRED)
-target_link_libraries(bootshow_host PUBLIC SDL2::SDL2 GIF::GIF)
+target_link_libraries(bootshow_host PUBLIC GIF::GIF ${CMAKE_DL_LIBS})
+include(cmake/modules.cmake)
+set_property(SOURCE src/host/module.cpp APPEND PROPERTY COMPILE_DEFINITIONS BOOTSHOW_MODULE_RELDIR="${BOOTSHOW_MODULE_RELDIR}")
 
-# The window tests talk to the X server they start (tests/ is defined later).
+find_package(SDL2 REQUIRED CONFIG)
 find_package(X11 REQUIRED)
-cmake_language(DEFER CALL target_link_libraries bootshow_tests PRIVATE X11::X11)
+file(GLOB WINDOW_SOURCES CONFIGURE_DEPENDS src/host/window/*.cpp)
+list(REMOVE_ITEM WINDOW_SOURCES ${CMAKE_SOURCE_DIR}/src/host/window/module.cpp)
+bootshow_module(window SOURCES ${WINDOW_SOURCES} COMMON src/common/keynames.cpp src/common/picture.cpp
+  LIBRARIES SDL2::SDL2 X11::X11)
+
+# The window tests talk to the X server they start, and test the window's own code (tests/ is defined later).
+cmake_language(DEFER CALL target_link_libraries bootshow_tests PRIVATE bootshow_window_code X11::X11)
+cmake_language(DEFER CALL target_compile_definitions bootshow_tests PRIVATE BOOTSHOW_MODULE_RELDIR="${BOOTSHOW_MODULE_RELDIR}")

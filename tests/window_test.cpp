@@ -16,6 +16,7 @@
 #include "host/options.h"
 #include "host/signals.h"
 #include "host/window.h"
+#include "host/window/sdlwindow.h"
 #include "tests/recording.h"
 #include "tests/xvfb.h"
 
@@ -55,7 +56,7 @@ TEST(WindowKeys, KeysThatTypeNoTextGiveTheirDosCodes) {
         {SDLK_SPACE, 0, ""},
         {SDLK_LSHIFT, KMOD_LSHIFT, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(host::keybytes(c.sym, c.mod), c.bytes) << SDL_GetKeyName(c.sym);
+    for (const Case& c : cases) EXPECT_EQ(sdlwindow::keybytes(c.sym, c.mod), c.bytes) << SDL_GetKeyName(c.sym);
 }
 
 TEST(WindowKeys, TextIsAsciiOrShiftJis) {
@@ -71,16 +72,16 @@ TEST(WindowKeys, TextIsAsciiOrShiftJis) {
         {"a\xf0\x9f\x98\x80z", "az"},                      // no Shift-JIS code: dropped
         {"\x80x", "x"},                                     // a stray continuation byte
     };
-    for (const Case& c : cases) EXPECT_EQ(host::textbytes(c.utf8), c.bytes) << c.utf8;
+    for (const Case& c : cases) EXPECT_EQ(sdlwindow::textbytes(c.utf8), c.bytes) << c.utf8;
 }
 
 TEST(WindowScale, LargestIntegerScaleThatFits) {
-    EXPECT_EQ(host::fitscale(1920, 1080 - 64, 0), 2u);
-    EXPECT_EQ(host::fitscale(2560, 1440, 0), 3u);
-    EXPECT_EQ(host::fitscale(800, 600, 0), 1u);
-    EXPECT_EQ(host::fitscale(600, 400, 0), 1u);  // smaller than the picture: still 1
-    EXPECT_EQ(host::fitscale(3840, 2160, 2), 2u);
-    EXPECT_EQ(host::fitscale(1280, 960, 3), 2u);  // a wish that does not fit
+    EXPECT_EQ(sdlwindow::fitscale(1920, 1080 - 64, 0), 2u);
+    EXPECT_EQ(sdlwindow::fitscale(2560, 1440, 0), 3u);
+    EXPECT_EQ(sdlwindow::fitscale(800, 600, 0), 1u);
+    EXPECT_EQ(sdlwindow::fitscale(600, 400, 0), 1u);  // smaller than the picture: still 1
+    EXPECT_EQ(sdlwindow::fitscale(3840, 2160, 2), 2u);
+    EXPECT_EQ(sdlwindow::fitscale(1280, 960, 3), 2u);  // a wish that does not fit
 }
 
 // ---- an X server of our own -------------------------------------------------------

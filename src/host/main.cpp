@@ -128,12 +128,15 @@ Outputs checkoutputs(const host::HostOptions& o) {
     return outputs;
 }
 
-// A desktop to open a window on; when one is named but cannot be reached, the run says why.
-bool finddesktop() {
+// A window on the desktop; when a display is named but no window can be had there, the run says why.
+std::unique_ptr<host::Window> finddesktop(const host::HostOptions& o) {
+    host::WindowSettings settings;
+    settings.scale = o.scale;
+    settings.fullscreen = o.fullscreen;
     std::string why;
-    bool found = host::startdesktop(why);
-    if (!found && !why.empty()) std::fprintf(stderr, "bootshow: no window (%s): playing headless\n", why.c_str());
-    return found;
+    std::unique_ptr<host::Window> window = host::finddesktop(settings, why);
+    if (!window && !why.empty()) std::fprintf(stderr, "bootshow: no window (%s): playing headless\n", why.c_str());
+    return window;
 }
 
 // Powers the machine on under host, which hands every picture to the outputs.
@@ -187,7 +190,7 @@ int main(int argc, char** argv) {
 
     Outputs outputs = checkoutputs(o);
     std::unique_ptr<host::Window> window;
-    if (!o.headless && finddesktop()) window = std::make_unique<host::Window>(o.scale, o.fullscreen);
+    if (!o.headless) window = finddesktop(o);
     // Without a display and without outputs the show goes into a GIF.
     bool defaultrecord = !window && !o.headless && outputs.all.empty();
     if (defaultrecord) {

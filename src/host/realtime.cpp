@@ -72,7 +72,11 @@ void RealTimeHost::keypoll(uint64_t next_retrace) {
 void RealTimeHost::retrace(uint32_t n, const vpc::Picture& pic) {
     uint64_t since = monotonic();
     script_.typedue(n);
-    if (window_ && !window_->pump()) endrun(kStatusClosed);
+    if (window_) {
+        WindowEvents events = window_->pump();
+        vpc::typekeys(events.keys);
+        if (events.closed) endrun(kStatusClosed);
+    }
     if (pic.pixels) {
         for (Output* out : outputs_) out->picture(n, pic);
         if (window_) window_->show(pic);

@@ -1,71 +1,70 @@
-// The show on a desktop: an SDL window that shows the display's pictures at
-// an integer scale with sharp pixels, and the keys typed into it.
+// The show on a desktop: a window that shows the display's pictures and
+// takes the keys typed into it. The window lives in a module of its own
+// (bootshow-window.so, built from src/host/window/), which alone links SDL2:
+// a run that opens no window loads none of the desktop's libraries.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "common/picture.h"
 #include "pc/virt/vpc.h"
-
-struct SDL_Window;
-struct SDL_Surface;
 
 namespace host {
 
 constexpr int kStatusClosed = 4;      // the window was closed
 constexpr int kStatusNoWindow = 5;    // the window could not be opened
+constexpr int kStatusLost = 6;        // the connection to the display was lost
 
-// A desktop is there: DISPLAY or WAYLAND_DISPLAY is set and SDL's video
-// starts. When it does not, why says so (empty when neither is set).
-bool startdesktop(std::string& why);
-void stopdesktop();
+// What the window's title says the program is doing.
+enum class RunState { playing, paused, waiting, holding };
 
-// The DOS console bytes of typed text: ASCII as it is, other characters as
-// Shift-JIS (two bytes for a double-byte character); what has no Shift-JIS
-// code is dropped.
-std::string textbytes(const std::string& utf8);
-// The DOS console bytes of a key press (an SDL key code and its modifiers)
-// that types no text: Enter 13, Backspace 8, Escape 27, Tab 9, Ctrl with a
-// letter 1 to 26, function and cursor keys 0 and their scan code. Empty for
-// every other key.
-std::string keybytes(int32_t sym, uint16_t mod);
+// What the user did in the window since the last look.
+struct WindowEvents {
+    std::string keys;     // the DOS console bytes of what was typed for the show
+    bool closed = false;  // the window was closed
+    int pauses = 0;       // Pause or Alt+P: the retrace clock stops, or goes on
+    int saves = 0;        // Ctrl+F5 or Print Screen: save the displayed picture
+};
 
-// The largest integer scale at which a width x height picture fits the
-// area, at least 1; at most want when want is not 0.
-uint32_t fitscale(int areawidth, int areaheight, uint32_t want);
+struct WindowSettings {
+    uint32_t scale = 0;       // the window's scale; 0: the largest that fits the desktop
+    bool fullscreen = false;
+    // Called when the connection to the display is lost, with a line that
+    // says so; it ends the run and does not return.
+    void (*lost)(const std::string& why) = nullptr;
+};
 
 class Window {
 public:
-    Window(uint32_t scale, bool fullscreen) : wantscale_(scale), fullscreen_(fullscreen) {}
-    ~Window() { close(); }
-    bool open(std::string& error);
-    void close();
-    bool isopen() const { return window_ != nullptr; }
+    virtual ~Window() = default;
+    // Opens the window (the adapter has set mode 0x101); false with a one-line error.
+    virtual bool open(std::string& error) = 0;
+    virtual void close() = 0;
+    virtual bool isopen() const = 0;
     // Brings the window up to the picture; only what changed is drawn.
-    void show(const vpc::Picture& pic);
-    // Takes the window's events: typed keys go to the key queue. False once
-    // the window has been closed.
-    bool pump();
-    uint32_t scale() const { return scale_; }
-
-private:
-    void layout();
-    void draw(const uint8_t* pix, const uint32_t* lut, int left, int top, int right, int bottom);
-
-    uint32_t wantscale_;
-    bool fullscreen_;
-    SDL_Window* window_ = nullptr;
-    SDL_Surface* surface_ = nullptr;
-    uint32_t chosenscale_ = 1;       // the scale the window was opened with
-    uint32_t scale_ = 1;             // the scale that fits its surface
-    int originx_ = 0, originy_ = 0;
-    bool stale_ = true;              // the surface must be drawn whole
-    std::vector<uint8_t> pixels_;    // the picture shown last
-    uint8_t dac_[768] = {};
-    uint32_t lut_[256] = {};         // its DAC in the surface's format
-    common::IndexBoxes boxes_;       // where each index occurs in pixels_
+    virtual void show(const vpc::Picture& pic) = 0;
+    // The window's events so far; waits up to ms milliseconds for the first.
+    virtual WindowEvents pump(int ms = 0) = 0;
+    virtual void settitle(RunState state) = 0;
+    // The scale the picture is shown at now.
+    virtual uint32_t scale() const = 0;
 };
+
+// The window module's interface (host/module.h).
+struct WindowModule {
+    // SDL's video starts on the display the environment names (DISPLAY or
+    // WAYLAND_DISPLAY). False when it does not, with why (empty when neither is set).
+    bool (*startdesktop)(std::string& why);
+    void (*stopdesktop)();
+    Window* (*makewindow)(const WindowSettings& settings);
+};
+constexpr uint32_t kWindowModuleVersion = 1;
+
+// A window on the desktop the environment names; null, with why (empty when
+// no display is named), when there is none or the module cannot be loaded.
+std::unique_ptr<Window> finddesktop(const WindowSettings& settings, std::string& why);
+// Ends what finddesktop started, after the window has closed.
+void stopdesktop();
 
 }  // namespace host

@@ -1,0 +1,124 @@
+// The window in a module of its own: a run without a window loads nothing of
+// the desktop, a missing module is said in one line and the run goes on
+// headless, and an installed program finds its module in the install's
+// library folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "tests/recording.h"
+#include "tests/xvfb.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+// Runs a shell command line with its stderr caught.
+Outcome shell(const std::string& cmd, const std::string& dir) {
+    std::string errfile = dir + "/stderr";
+    int status = std::system((cmd + " 2>" + errfile + " >/dev/null").c_str());
+    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ""};
+    if (std::FILE* f = std::fopen(errfile.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.err.append(buf, n);
+        std::fclose(f);
+    }
+    fs::remove(errfile);
+    return r;
+}
+
+// The shared objects the dynamic loader opened, from its LD_DEBUG=files report.
+std::set<std::string> loaded(const std::string& report) {
+    std::set<std::string> names;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find("file=");
+        if (at == std::string::npos) continue;
+        std::string name = line.substr(at + 5, line.find_first_of(" \t", at) - at - 5);
+        names.insert(fs::path(name).filename());
+    }
+    return names;
+}
+
+bool anydesktop(const std::set<std::string>& names, std::string& which) {
+    for (const std::string& n : names)
+        for (const char* desktop : {"libSDL2", "libX11", "libxcb", "libwayland", "libGL", "bootshow-window"})
+            if (n.rfind(desktop, 0) == 0) return which = n, true;
+    return false;
+}
+
+TEST(WindowModule, AHeadlessRunLoadsNothingOfTheDesktop) {
+    std::string dir = scratchdir("module-headless");
+    const char* envs[] = {"env -u DISPLAY -u WAYLAND_DISPLAY", "env -u WAYLAND_DISPLAY DISPLAY=:0"};
+    for (const char* env : envs) {
+        SCOPED_TRACE(env);
+        // --headless with a display named too: the window is not wanted, so its module is never loaded.
+        Outcome r = shell(std::string(env) + " LD_DEBUG=files " BOOTSHOW_BIN " --headless --screenshot=" + dir + "/last.png /k1", dir);
+        EXPECT_EQ(r.status, 0);
+        std::set<std::string> names = loaded(r.err);
+        EXPECT_TRUE(names.count("libpng16.so.16")) << "the report lists what was loaded";
+        std::string which;
+        EXPECT_FALSE(anydesktop(names, which)) << which;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(WindowModule, AMissingModuleIsSaidInOneLineAndTheRunGoesOnHeadless) {
+    std::string dir = scratchdir("module-missing");
+    fs::copy_file(BOOTSHOW_BIN, dir + "/bootshow");
+    std::string lib = (fs::path(dir) / BOOTSHOW_MODULE_RELDIR).lexically_normal();
+    struct Case {
+        const char* what;
+        std::string module;  // what lies where the module would, or nothing
+        std::string line;
+    } cases[] = {
+        {"missing", "", "bootshow: no window (bootshow-window.so is neither beside the program (" + dir + ") nor in " + lib +
+                            "): playing headless\n"},
+        {"another library", "/usr/lib/x86_64-linux-gnu/libgif.so.7",
+         "bootshow: no window (" + dir + "/bootshow-window.so is not a module of bootshow): playing headless\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir + "/bootshow-window.so");
+        if (!c.module.empty()) {
+            if (!fs::exists(c.module)) continue;
+            fs::copy_file(c.module, dir + "/bootshow-window.so");
+        }
+        Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=:0 " + dir + "/bootshow --screenshot=" + dir + "/last.png /k1", dir);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.line);
+        EXPECT_TRUE(fs::exists(dir + "/last.png"));
+        fs::remove(dir + "/last.png");
+    }
+    fs::remove_all(dir);
+}
+
+TEST(WindowModule, AnInstalledProgramFindsItsModuleInTheLibraryFolder) {
+    std::string display;
+    pid_t xvfb = startxvfb(display);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    std::string dir = scratchdir("module-installed");
+    fs::path bin = fs::path(dir) / "bin", lib = (bin / BOOTSHOW_MODULE_RELDIR).lexically_normal();
+    fs::create_directories(bin);
+    fs::create_directories(lib);
+    fs::copy_file(BOOTSHOW_BIN, bin / "bootshow");
+    fs::copy_file(fs::path(BOOTSHOW_BIN).parent_path() / "bootshow-window.so", lib / "bootshow-window.so");
+    // /K2 in a window: the run's own end, status 2, and no word on stderr about a missing window.
+    Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=" + display + " " + (bin / "bootshow").string() + " --scale=1 /k2", dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "");
+    stopxvfb(xvfb);
+    fs::remove_all(dir);
+}
+
+}  // namespace
