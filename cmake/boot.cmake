@@ -73,13 +73,23 @@ add_dependencies(boot_badcall dos_badcall)
 
 # The QEMU and Bochs tests: each run is bounded (60 s inside the script).
 # They test the image, which a sanitizer build does not change, so they run
-# in the ordinary build only; the settings tool's test runs in both.
-add_test(NAME boot_bootset COMMAND "${BOOT_TESTDIR}/boot-test" bootset "${CMAKE_BINARY_DIR}")
+# in the ordinary build only; the tests of the settings tool and of the
+# image's layout run in both.
+foreach(case bootset image)
+  add_test(NAME boot_${case} COMMAND "${BOOT_TESTDIR}/boot-test" ${case} "${CMAKE_BINARY_DIR}")
+endforeach()
 if(NOT BOOTSHOW_SANITIZE)
   string(HEX "${BOOTSHOW_AUTHOR_PASSWORD}" _boot_password)
-  foreach(case std-k2 std-k2-biosfont std-start std-password cirrus-k2 novbe badcall bochs-k2)
+  foreach(case std-k2 std-k2-biosfont std-start std-password cirrus-k2 novbe badcall fonts bochs-k2)
     string(REPLACE "-" "_" name "${case}")
     add_test(NAME boot_${name} COMMAND "${BOOT_TESTDIR}/boot-test" ${case} "${CMAKE_BINARY_DIR}" "hex:${_boot_password}")
     set_tests_properties(boot_${name} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
   endforeach()
 endif()
+
+# And one whose program reads every glyph of the font service into memory.
+dos_program(fonts OUTPUT "${BOOT_DIR}/FONTS.COM" SOURCES "${BOOT_TESTDIR}/fonts.cpp")
+boot_image(fonts "${BOOT_DIR}/FONTS.IMG" "${BOOT_DIR}/FONTS.COM")
+add_dependencies(boot_fonts dos_fonts)
+# The unit tests compare the image's glyph tables with the virtual PC's.
+add_dependencies(bootshow_tests boot_pieces)

@@ -441,7 +441,8 @@ void directinput() {
     } else if (keywaiting(key)) {
         key = readkey();
         c = lobyte(key);
-        if (c == 0 || c == 0xE0) c = 0, pendingscan = hibyte(key);
+        // E0h with a scan code is a key of the enhanced keyboard; with none, the character E0h.
+        if (c == 0 || (c == 0xE0 && hibyte(key) != 0)) c = 0, pendingscan = hibyte(key);
         got = true;
     }
     frame.ax = word(hibyte(frame.ax), c);
