@@ -7,6 +7,7 @@
 // ...; empty for none); --font turns the DOS/V font service on or off;
 // --record makes the image leave the test record at 1 MB when the program
 // ends. Everything is checked before the one sector is written back.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,9 +21,11 @@ int usage() {
     return 64;
 }
 
-int refuse(const std::string& why) {
+// Exit statuses: 64 a value that does not fit, 65 a file that is no such
+// image, 66 an image that cannot be opened, 74 one that cannot be written.
+int refuse(const std::string& why, int status = 64) {
     std::fprintf(stderr, "bootset: %s\n", why.c_str());
-    return 64;
+    return status;
 }
 
 bool onoff(const std::string& value, uint8_t& out) {
@@ -71,18 +74,18 @@ int main(int argc, char** argv) {
 
     bool change = settail || setfont || setrecord;
     std::FILE* f = std::fopen(path, change ? "r+b" : "rb");
-    if (!f) return refuse(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    if (!f) return refuse(std::string("cannot open ") + path + ": " + std::strerror(errno), 66);
     boot::Settings s{};
     bool image = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == long(boot::kImageBytes) &&
                  std::fseek(f, boot::kSectorBytes, SEEK_SET) == 0 && std::fread(&s, sizeof s, 1, f) == 1 &&
                  std::memcmp(s.magic, boot::kSettingsMagic, sizeof s.magic) == 0;
     if (!image) {
         std::fclose(f);
-        return refuse(std::string(path) + " is not a BOOTSHOW.IMG (no settings sector)");
+        return refuse(std::string(path) + " is not a BOOTSHOW.IMG (no settings sector)", 65);
     }
     if (s.version != boot::kSettingsVersion) {
         std::fclose(f);
-        return refuse(std::string(path) + " has settings of another version (" + std::to_string(s.version) + ")");
+        return refuse(std::string(path) + " has settings of another version (" + std::to_string(s.version) + ")", 65);
     }
     if (!change) {
         std::fclose(f);
@@ -100,6 +103,6 @@ int main(int argc, char** argv) {
     if (setfont) s.fontservice = font;
     if (setrecord) s.record = record;
     bool written = std::fseek(f, boot::kSectorBytes, SEEK_SET) == 0 && std::fwrite(&s, sizeof s, 1, f) == 1;
-    if (std::fclose(f) != 0 || !written) return refuse(std::string("cannot write ") + path);
+    if (std::fclose(f) != 0 || !written) return refuse(std::string("cannot write ") + path, 74);
     return 0;
 }
