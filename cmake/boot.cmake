@@ -81,7 +81,7 @@ endforeach()
 if(NOT BOOTSHOW_SANITIZE)
   string(HEX "${BOOTSHOW_AUTHOR_PASSWORD}" _boot_password)
   foreach(case std-k2 std-k2-biosfont std-start std-password cirrus-k2 novbe badcall badsettings unreadable fonts
-      bochs-k2)
+      bochs-k2 bochs-novbe)
     string(REPLACE "-" "_" name "${case}")
     add_test(NAME boot_${name} COMMAND "${BOOT_TESTDIR}/boot-test" ${case} "${CMAKE_BINARY_DIR}" "hex:${_boot_password}")
     set_tests_properties(boot_${name} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
