@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/signals.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
 
@@ -142,6 +146,15 @@ TEST(OutputFiles, DashIsStandardOutputForTheNextToolInAPipe) {
     expectrun(dir + "/piped.gif", dir + "/last.png");
     EXPECT_EQ(shell(BOOTSHOW_BIN " --headless --screenshot=- /k2 >" + dir + "/shot.png", err), 2) << err;
     EXPECT_TRUE(readpngrgb(dir + "/shot.png") == readpngrgb(dir + "/last.png"));
+    // A reader that goes away early: the recording is not whole, and the run says so.
+    EXPECT_EQ(shell("{ " BOOTSHOW_BIN " --headless --record=- /k2; echo $? >" + dir + "/status; } | head -c 100 >" +
+                        dir + "/head",
+                    err),
+              0);
+    EXPECT_EQ(readall(dir + "/status"), "74\n");
+    EXPECT_EQ(err, "bootshow: cannot write standard output: Broken pipe\n");
+    fs::remove(dir + "/status");
+    fs::remove(dir + "/head");
     EXPECT_EQ(files(dir), (std::vector<std::string>{"last.png", "piped.gif", "shot.png"}));
     fs::remove_all(dir);
 }
@@ -213,6 +226,69 @@ TEST(OutputFiles, AFileInAFramesFolderStillToBeMadeIsAccepted) {
     EXPECT_EQ(err, "bootshow: cannot create " + toolong + ": File name too long\n");
     EXPECT_FALSE(fs::exists(dir + "/fz"));
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Every signal that ends a run, sent while the show is drawing and its frames
+// are being written: the run ends with 128 + the signal, every output is
+// complete for what was shown, and no temporary file is left.
+TEST(OutputFiles, SignalsMidRunLeaveCompleteOutputsAndNoTemporaryFile) {
+    const struct {
+        int sig;
+        int status;
+    } cases[] = {{SIGHUP, host::kStatusHangUp},
+                 {SIGINT, host::kStatusInterrupted},
+                 {SIGPIPE, host::kStatusBrokenPipe},
+                 {SIGTERM, host::kStatusTerminated}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.sig));
+        std::string dir = scratchdir("signalled");
+        // The final key comes only after hours of virtual time: the run ends by the signal.
+        Program run({}, "--headless --keys=100000000:x --frames=" + dir + "/frames --record=" + dir +
+                            "/run.gif --screenshot=" + dir + "/last.png",
+                    dir + "/stderr");
+        // The signal comes as soon as the first frame is there, while the emblem is drawn.
+        for (int i = 0; i < 2000 && run.running() && !fs::exists(dir + "/frames/000001.png"); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.signal(c.sig);
+        EXPECT_EQ(run.wait(30), c.status);
+        EXPECT_EQ(readall(dir + "/stderr"), "");
+        for (const std::string& name : files(dir))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " is left";
+        std::vector<NumberedFrame> frames = readframes(dir + "/frames");
+        ASSERT_FALSE(frames.empty());
+        for (const NumberedFrame& f : frames) EXPECT_FALSE(f.rgb.empty()) << "frame " << f.retrace << " is not whole";
+        expectrun(dir + "/run.gif", dir + "/last.png");
+        EXPECT_TRUE(readpngrgb(dir + "/last.png") == frames.back().rgb);
+        fs::remove_all(dir);
+    }
+}
+
+// Help, version and every message: a standard output or error that is full
+// or closed never turns a failure into success.
+TEST(OutputFiles, AFullOrClosedStandardStreamIsNoSuccess) {
+    const struct {
+        const char* args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"--help >/dev/full", host::kStatusIoError, "bootshow: cannot write standard output: No space left on device\n"},
+        {"--version >/dev/full", host::kStatusIoError, "bootshow: cannot write standard output: No space left on device\n"},
+        {"--help >&-", host::kStatusIoError, "bootshow: cannot write standard output: Bad file descriptor\n"},
+        {"--frobnicate 2>&-", host::kStatusUsage, ""},
+        {"--frobnicate 2>/dev/full", host::kStatusUsage, ""},
+        {"--headless --adapter=vbe=off 2>&-", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string err;
+        // The command's own redirections come after the one that catches stderr.
+        EXPECT_EQ(shell("exec 3>&2; " BOOTSHOW_BIN " " + std::string(c.args), err), c.status);
+        EXPECT_EQ(err, c.err);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A headless run of the Linux program: virtual time, every picture to the
-// outputs, Ctrl-C and SIGTERM seen at every retrace.
+// outputs, the signals that end a run seen at every retrace.
 #pragma once
 
 #include <vector>

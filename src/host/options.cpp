@@ -98,7 +98,7 @@ extended keys (0, then the scan code). Example: --keys='40: ;700:hello\r'
 In a window, typed text goes to the program as its bytes (Japanese text as
 Shift-JIS), Enter, Backspace, Escape, Tab as 13, 8, 27, 9, Ctrl with a
 letter as 1 to 26, function and cursor keys as 0 and their scan code.
-Closing the window, or Ctrl-C or SIGTERM in the terminal, ends the run; the
+Closing the window, or Ctrl-C, SIGTERM, SIGHUP or SIGPIPE, ends the run; the
 output files are complete for what was shown.
 
 Exit status:
@@ -111,8 +111,9 @@ Exit status:
   5    the window could not be opened
   64   a bad option, value or key script, or two outputs naming one file
   73   an output file cannot be created
-  74   an output file could not be written
-  130, 143  ended by SIGINT or SIGTERM
+  74   an output file (or standard output) could not be written
+  129, 130, 141, 143
+       ended by SIGHUP, SIGINT, SIGPIPE or SIGTERM
 )";
 }
 

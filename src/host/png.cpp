@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/output.h"
+#include "host/signals.h"
 
 namespace host {
 
@@ -69,10 +70,7 @@ void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {
     if (workers_.empty()) {
         unsigned count = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
         // Signals go to the run's own thread, where a sleeping poll wakes up for them.
-        sigset_t block, old;
-        sigemptyset(&block);
-        sigaddset(&block, SIGINT);
-        sigaddset(&block, SIGTERM);
+        sigset_t block = caughtsignalset(), old;
         pthread_sigmask(SIG_BLOCK, &block, &old);
         for (unsigned i = 0; i < count; i++) workers_.emplace_back([this] { work(); });
         pthread_sigmask(SIG_SETMASK, &old, nullptr);

@@ -1,7 +1,5 @@
 #include "host/signals.h"
 
-#include <signal.h>
-
 #include <csignal>
 
 #include "host/ending.h"
@@ -10,19 +8,27 @@ namespace host {
 
 static volatile std::sig_atomic_t caught;
 
-static void note(int sig) { caught = sig == SIGINT ? kStatusInterrupted : kStatusTerminated; }
+static const int kCaught[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+
+static void note(int sig) { caught = 128 + sig; }
 
 void catchsignals() {
     struct sigaction sa = {};
     sa.sa_handler = note;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a sleeping poll wakes up at once
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : kCaught) {
         struct sigaction was;
-        // One that was ignored when the program started (a background job's SIGINT) stays so.
         if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
         sigaction(sig, &sa, nullptr);
     }
+}
+
+sigset_t caughtsignalset() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kCaught) sigaddset(&set, sig);
+    return set;
 }
 
 int caughtsignal() { return caught; }

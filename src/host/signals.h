@@ -1,14 +1,23 @@
-// Ctrl-C and SIGTERM end a run at once, through the run's ending, so that
-// the outputs are finished; the hosts look for them at every poll.
+// Ctrl-C, SIGTERM, SIGHUP (the terminal went away) and SIGPIPE (a reader
+// went away) end a run at once, through the run's ending, so that the
+// outputs are finished; the hosts look for them at every poll.
 #pragma once
+
+#include <signal.h>
 
 namespace host {
 
+constexpr int kStatusHangUp = 129;       // SIGHUP: 128 + 1
 constexpr int kStatusInterrupted = 130;  // SIGINT: 128 + 2
+constexpr int kStatusBrokenPipe = 141;   // SIGPIPE: 128 + 13
 constexpr int kStatusTerminated = 143;   // SIGTERM: 128 + 15
 
-// From now on SIGINT and SIGTERM are noted instead of killing the process.
+// From now on those signals are noted instead of killing the process; one
+// that was ignored when the program started (nohup's SIGHUP) stays ignored.
 void catchsignals();
+// The signals noted: a thread of the run's own blocks them, so that they
+// reach the run's thread, where a sleeping poll wakes up for them.
+sigset_t caughtsignalset();
 // The status of the signal noted so far, or 0.
 int caughtsignal();
 // Ends the run (host::endrun) when a signal has been noted.
