@@ -32,7 +32,7 @@ std::string program() {
 // once, because the system's state lives for one run.
 uint32_t countretraces() {
     host::HeadlessHost machinehost;
-    vpc::reset({}, &machinehost, 60);
+    vpc::reset({}, &machinehost, vpc::hertz(60));
     char name[] = "bootshow", k1[] = "/k1";
     char* argv[] = {name, k1, nullptr};
     bootshow::main(2, argv);

@@ -706,7 +706,7 @@ protected:
         watch = w.get();
         host_ = std::move(w);
         host_->addoutput(&rec);
-        vpc::reset({}, host_.get(), 60);
+        vpc::reset({}, host_.get(), vpc::hertz(60));
         host_->typeearlykeys();
         vesa();
         try {

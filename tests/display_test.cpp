@@ -255,7 +255,7 @@ TEST_F(Timing, TwentyPeriodsAfterAVsyncTakeTwentyWholePeriods) {
 }
 
 TEST_F(Timing, RefreshRateSetsThePeriod) {
-    boot({}, "", 70);
+    boot({}, "", vpc::hertz(70));
     waitvsync(70);
     EXPECT_EQ(machine.retraces, 70u);
     EXPECT_NEAR(double(machine.host->now()), 1e9, 1e5);

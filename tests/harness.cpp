@@ -25,12 +25,12 @@ void resetsystem() {
     std::memset(passbuf, 0, sizeof passbuf);
 }
 
-void Bench::boot(const vpc::Profile& profile, const std::string& keys, uint32_t hz) {
+void Bench::boot(const vpc::Profile& profile, const std::string& keys, vpc::Refresh rate) {
     std::vector<common::KeyEvent> events;
     std::string error;
     if (!common::parsekeys(keys, events, error)) FAIL() << error;
     host_ = std::make_unique<host::HeadlessHost>(events);
-    vpc::reset(profile, host_.get(), hz);
+    vpc::reset(profile, host_.get(), rate);
     host_->typeearlykeys();
     resetsystem();
     vpc::failalloc(0);

@@ -25,7 +25,7 @@ protected:
     void TearDown() override;
 
     // Power-on with an adapter profile and, optionally, a key script.
-    void boot(const vpc::Profile& profile = {}, const std::string& keys = "", uint32_t hz = 60);
+    void boot(const vpc::Profile& profile = {}, const std::string& keys = "", vpc::Refresh rate = vpc::hertz(60));
     // vesainit(0x101) as the run sequence makes it.
     void vesa();
     // The system's main with these arguments; its status, or that of the end it came to.

@@ -267,6 +267,20 @@ TEST(OutputFiles, SignalsMidRunLeaveCompleteOutputsAndNoTemporaryFile) {
     }
 }
 
+// libpng's own message ("libpng error: Write Error") is not printed: the
+// failure is the program's one line, with the path and the system's reason.
+TEST(OutputFiles, APngThatCannotBeWrittenIsOneLineWithItsPath) {
+    std::string dir = scratchdir("pngerror");
+    std::string err;
+    // Files may grow to one block of 512 bytes: no screenshot fits.
+    EXPECT_EQ(shell("trap '' XFSZ; ulimit -f 1; exec " BOOTSHOW_BIN " --headless --screenshot=" + dir + "/last.png /k2",
+                    err),
+              host::kStatusIoError);
+    EXPECT_EQ(err, "bootshow: cannot write " + dir + "/last.png: File too large\n");
+    EXPECT_TRUE(files(dir).empty());
+    fs::remove_all(dir);
+}
+
 // Help, version and every message: a standard output or error that is full
 // or closed never turns a failure into success.
 TEST(OutputFiles, AFullOrClosedStandardStreamIsNoSuccess) {

@@ -127,7 +127,9 @@ TEST(KeyScript, FaultsNameTheirPosition) {
         {"5:\\xg0", "key script, character 3: '\\x' needs two hex digits"},
         {"5:{Nope}", "key script, character 3: unknown key {Nope}"},
         {"5:{F1", "key script, character 3: '{' without '}'"},
-        {"9:a;5:b", "key script, character 7: retrace numbers must not go down"},
+        {"9:a;5:b", "key script, character 5: retrace numbers must not go down"},
+        {"5:a;3:bcd", "key script, character 5: retrace numbers must not go down"},
+        {"1:x;12:\\;;007:\\x41", "key script, character 11: retrace numbers must not go down"},
     };
     for (const Case& c : cases) {
         std::vector<common::KeyEvent> ev;
@@ -149,9 +151,31 @@ TEST(AdapterProfile, SettingsAndRefusals) {
     EXPECT_EQ(p.winsize, 32);
     EXPECT_EQ(p.granularity, 4);
     EXPECT_EQ(p.vramkb, 2048u);
-    for (const char* bad : {"vbe", "vbe=", "winsize=-1", "vram=10", "granularity=x", "speed=1", ""}) {
+    // Leading zeros are read alike.
+    ASSERT_TRUE(common::parseprofile("vram=0000000002048,winsize=064,granularity=0", p, error)) << error;
+    EXPECT_EQ(p.vramkb, 2048u);
+    EXPECT_EQ(p.winsize, 64);
+    EXPECT_EQ(p.granularity, 0);
+    // Every refusal says what the setting takes.
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"vbe", "--adapter: bad setting 'vbe': vbe is on or off"},
+        {"vbe=", "--adapter: bad setting 'vbe=': vbe is on or off"},
+        {"dosv=maybe", "--adapter: bad setting 'dosv=maybe': dosv is on or off"},
+        {"winsize=-1", "--adapter: bad setting 'winsize=-1': winsize is from 0 to 65535 KB"},
+        {"vram=1", "--adapter: bad setting 'vram=1': vram is from 640 to 16384 KB"},
+        {"vram=16385", "--adapter: bad setting 'vram=16385': vram is from 640 to 16384 KB"},
+        {"granularity=x", "--adapter: bad setting 'granularity=x': granularity is from 0 to 65535 KB"},
+        {"speed=1", "--adapter: unknown setting 'speed' (vbe, mode101, winfunc, dosv, winsize, granularity, vram)"},
+        {"", "--adapter: unknown setting '' (vbe, mode101, winfunc, dosv, winsize, granularity, vram)"},
+        {"vbe=on,", "--adapter: unknown setting '' (vbe, mode101, winfunc, dosv, winsize, granularity, vram)"},
+    };
+    for (const auto& c : bad) {
         vpc::Profile q;
-        EXPECT_FALSE(common::parseprofile(bad, q, error)) << bad;
+        EXPECT_FALSE(common::parseprofile(c.text, q, error)) << c.text;
+        EXPECT_EQ(error, c.error);
     }
 }
 

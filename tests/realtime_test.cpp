@@ -36,7 +36,7 @@ protected:
         std::string error;
         ASSERT_TRUE(common::parsekeys(keys, events, error)) << error;
         host_ = std::make_unique<host::RealTimeHost>(nullptr, events);
-        vpc::reset(vpc::Profile{}, host_.get(), 60);
+        vpc::reset(vpc::Profile{}, host_.get(), vpc::hertz(60));
         host_->typeearlykeys();
         resetsystem();
         host::setending([](int status) { throw RunEnded{status}; });

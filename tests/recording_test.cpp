@@ -111,7 +111,7 @@ TEST_P(GifTiming, FramesAreThePicturesShownWithTheirTiming) {
     const Schedule& s = GetParam();
     std::string dir = scratchdir("giftiming");
     std::string path = dir + "/run.gif";
-    host::GifRecorder gif(path, s.hz);
+    host::GifRecorder gif(path, vpc::hertz(s.hz));
     std::vector<uint8_t> pixels(vpc::kPageBytes);
     uint8_t dac[768];
     std::vector<Shown> shown;
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GifRecorder, NoPictureNoFile) {
     std::string dir = scratchdir("gifnone");
-    host::GifRecorder gif(dir + "/none.gif", 60);
+    host::GifRecorder gif(dir + "/none.gif", vpc::hertz(60));
     std::string error;
     EXPECT_TRUE(gif.finish(10, error)) << error;
     EXPECT_FALSE(fs::exists(dir + "/none.gif"));
@@ -170,7 +170,7 @@ TEST_F(ShowRecording, GifAndScreenshotEqualTheFramesOfTheSameRun) {
     std::string dir = scratchdir("showrec");
     host::FrameWriter frames(dir + "/frames");
     fs::create_directories(dir + "/frames");
-    host::GifRecorder gif(dir + "/show.gif", 60);
+    host::GifRecorder gif(dir + "/show.gif", vpc::hertz(60));
     host::Screenshot shot(dir + "/last.png");
     host_->addoutput(&frames);
     host_->addoutput(&gif);

@@ -100,12 +100,13 @@ bool parsekeys(const std::string& script, std::vector<KeyEvent>& events, std::st
     events.clear();
     while (sc.i < script.size()) {
         KeyEvent e;
+        size_t at = sc.i;  // where the event's number begins, for the message
         if (!sc.number(e.retrace)) return false;
         if (sc.i >= script.size() || script[sc.i] != ':') return sc.fail("expected ':' after the retrace number", sc.i);
         sc.i++;
         if (!sc.text(e.bytes)) return false;
         if (!events.empty() && e.retrace < events.back().retrace)
-            return sc.fail("retrace numbers must not go down", sc.i - 1);
+            return sc.fail("retrace numbers must not go down", at);
         events.push_back(e);
         if (sc.i < script.size()) sc.i++;  // the ';'
     }

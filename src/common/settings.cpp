@@ -4,9 +4,13 @@
 
 namespace common {
 
+// A whole number in decimal digits, leading zeros and all ("0060" is 60).
 static bool number(const std::string& text, uint32_t lo, uint32_t hi, uint32_t& out) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    size_t first = text.find_first_not_of('0');
+    std::string digits = first == std::string::npos ? "0" : text.substr(first);
+    if (digits.size() > 9) return false;
+    unsigned long v = std::strtoul(digits.c_str(), nullptr, 10);
     if (v < lo || v > hi) return false;
     out = uint32_t(v);
     return true;
@@ -18,6 +22,43 @@ static bool onoff(const std::string& text, bool& out) {
     return false;
 }
 
+namespace {
+
+// The adapter's settings, and what each one takes.
+struct Setting {
+    const char* key;
+    bool vpc::Profile::*flag;      // an on/off setting, or
+    uint32_t lo, hi;               // a size in KB from lo to hi
+};
+
+const Setting kSettings[] = {
+    {"vbe", &vpc::Profile::vbe, 0, 0},
+    {"mode101", &vpc::Profile::mode101, 0, 0},
+    {"winfunc", &vpc::Profile::winfunc, 0, 0},
+    {"dosv", &vpc::Profile::dosv, 0, 0},
+    {"winsize", nullptr, 0, 65535},
+    {"granularity", nullptr, 0, 65535},
+    {"vram", nullptr, 640, 16384},
+};
+
+bool apply(const Setting& s, const std::string& value, vpc::Profile& p) {
+    if (s.flag) return onoff(value, p.*s.flag);
+    uint32_t n = 0;
+    if (!number(value, s.lo, s.hi, n)) return false;
+    std::string key = s.key;
+    if (key == "winsize") p.winsize = uint16_t(n);
+    else if (key == "granularity") p.granularity = uint16_t(n);
+    else p.vramkb = n;
+    return true;
+}
+
+std::string accepted(const Setting& s) {
+    if (s.flag) return std::string(s.key) + " is on or off";
+    return std::string(s.key) + " is from " + std::to_string(s.lo) + " to " + std::to_string(s.hi) + " KB";
+}
+
+}  // namespace
+
 bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error) {
     size_t at = 0;
     while (at <= text.size()) {
@@ -25,22 +66,15 @@ bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error) 
         std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         size_t eq = item.find('=');
         std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
-        uint32_t n = 0;
-        bool ok = eq != std::string::npos;
-        if (!ok) {
-        } else if (key == "vbe") ok = onoff(value, p.vbe);
-        else if (key == "mode101") ok = onoff(value, p.mode101);
-        else if (key == "winfunc") ok = onoff(value, p.winfunc);
-        else if (key == "dosv") ok = onoff(value, p.dosv);
-        else if (key == "winsize") ok = number(value, 0, 65535, n) && (p.winsize = uint16_t(n), true);
-        else if (key == "granularity") ok = number(value, 0, 65535, n) && (p.granularity = uint16_t(n), true);
-        else if (key == "vram") ok = number(value, 640, 16384, n) && (p.vramkb = n, true);
-        else {
+        const Setting* setting = nullptr;
+        for (const Setting& s : kSettings)
+            if (key == s.key) setting = &s;
+        if (!setting) {
             error = "--adapter: unknown setting '" + key + "' (vbe, mode101, winfunc, dosv, winsize, granularity, vram)";
             return false;
         }
-        if (!ok) {
-            error = "--adapter: bad setting '" + item + "'";
+        if (eq == std::string::npos || !apply(*setting, value, p)) {
+            error = "--adapter: bad setting '" + item + "': " + accepted(*setting);
             return false;
         }
         if (comma == std::string::npos) break;
@@ -49,9 +83,19 @@ bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error) 
     return true;
 }
 
-bool parserefresh(const std::string& text, uint32_t& hz, std::string& error) {
-    if (number(text, 1, 1000, hz)) return true;
-    error = "--refresh: '" + text + "' is not a rate from 1 to 1000 Hz";
+bool parserefresh(const std::string& text, vpc::Refresh& rate, std::string& error) {
+    size_t dot = text.find('.');
+    std::string whole = text.substr(0, dot), decimals = dot == std::string::npos ? "" : text.substr(dot + 1);
+    while (decimals.size() > 3 && decimals.back() == '0') decimals.pop_back();
+    uint32_t hz = 0, thousandths = 0;
+    bool ok = number(whole, 0, 1000, hz) &&
+              (dot == std::string::npos || (!decimals.empty() && decimals.size() <= 3 && number(decimals + std::string(3 - decimals.size(), '0'), 0, 999, thousandths)));
+    uint32_t millihertz = hz * 1000 + thousandths;
+    if (ok && millihertz >= 1000 && millihertz <= 1000000) {
+        rate = vpc::Refresh{millihertz};
+        return true;
+    }
+    error = "--refresh: '" + text + "' is not a rate from 1 to 1000 Hz with at most three decimals (such as 60 or 59.94)";
     return false;
 }
 

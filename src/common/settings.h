@@ -12,8 +12,8 @@ namespace common {
 
 // "vbe=off,winsize=32,...": the settings of the virtual adapter, over the ones in p.
 bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error);
-// The display's refresh rate in Hz.
-bool parserefresh(const std::string& text, uint32_t& hz, std::string& error);
+// The display's refresh rate: "60", "59.94", "70.086" Hz (1 to 1000, to the millihertz).
+bool parserefresh(const std::string& text, vpc::Refresh& rate, std::string& error);
 // A whole scale of the picture.
 bool parsescale(const std::string& text, uint32_t& scale, std::string& error);
 

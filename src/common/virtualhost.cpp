@@ -33,10 +33,12 @@ void VirtualHost::retrace(uint32_t n, const vpc::Picture& pic) {
 }
 
 // One second after the script ran dry, a program that only waits for a key
-// or holds its screen has nothing more to show: the run ends.
+// or holds its screen has nothing more to show: the run ends. It waits while
+// it polled the empty queue lately: within half a second, or within two
+// frames at a rate so low that a frame is longer.
 void VirtualHost::watchdog() {
     if (!dry()) return;
-    bool keywait = waiting_ && t_ - lastemptypoll_ < kPatience / 2;
+    bool keywait = waiting_ && t_ - lastemptypoll_ < std::max(kPatience / 2, 2 * vpc::frameperiod());
     uint64_t since = std::max(dryat_, holding_ ? holdsince_ : waitingsince_);
     if ((holding_ || keywait) && t_ - since >= kPatience) end(kStatusStopped);
 }

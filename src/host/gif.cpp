@@ -23,16 +23,18 @@ static uint32_t rgb(const uint8_t* dac, int i) {
     return uint32_t(dacto8(dac[3 * i])) << 16 | uint32_t(dacto8(dac[3 * i + 1])) << 8 | dacto8(dac[3 * i + 2]);
 }
 
-GifRecorder::GifRecorder(std::string path, uint32_t refresh_hz)
-    : path_(std::move(path)), hz_(refresh_hz), pixels_(vpc::kPageBytes), shown_(vpc::kPageBytes) {}
+GifRecorder::GifRecorder(std::string path, vpc::Refresh refresh)
+    : path_(std::move(path)), rate_(refresh), pixels_(vpc::kPageBytes), shown_(vpc::kPageBytes) {}
 
 GifRecorder::~GifRecorder() {
     if (gif_) EGifCloseFile(gif_, nullptr);
 }
 
-uint32_t GifRecorder::centiseconds(uint32_t n) const {
-    uint64_t scaled = uint64_t(n - first_) * 100;
-    return uint32_t((scaled + hz_ - 1) / hz_);
+static constexpr uint64_t kNsPerCs = 10000000;
+
+uint64_t GifRecorder::centiseconds(uint32_t n) const {
+    uint64_t ns = vpc::retracetime(n, rate_) - vpc::retracetime(first_, rate_);
+    return (ns + kNsPerCs - 1) / kNsPerCs;
 }
 
 void GifRecorder::take(const vpc::Picture& pic) {
@@ -48,12 +50,11 @@ void GifRecorder::picture(uint32_t n, const vpc::Picture& pic) {
         start_ = 0;
         take(pic);
         std::memcpy(globaldac_, pic.dac, sizeof globaldac_);
-        int err = 0;
-        gif_ = EGifOpen(&file_, appendbytes, &err);
+        gif_ = EGifOpen(&file_, appendbytes, &giferror_);
         if (!gif_) return void(failed_ = true);
         EGifSetGifVersion(gif_, true);
         ColorMapObject* map = colourmap(globaldac_);
-        failed_ = EGifPutScreenDesc(gif_, vpc::kWidth, vpc::kHeight, 8, 0, map) != GIF_OK;
+        if (EGifPutScreenDesc(gif_, vpc::kWidth, vpc::kHeight, 8, 0, map) != GIF_OK) failed_ = true, giferror_ = gif_->Error;
         GifFreeMapObject(map);
         return;
     }
@@ -61,19 +62,62 @@ void GifRecorder::picture(uint32_t n, const vpc::Picture& pic) {
     if (!pic.changed) return;
     if (std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
         return;
-    uint32_t start = centiseconds(n);
+    uint64_t start = centiseconds(n);
     if (start - start_ >= 2) {
-        if (!emit(start - start_)) return void(failed_ = true);
+        if (!emit(start - start_)) {
+            failed_ = true;
+            giferror_ = gif_->Error;
+            return;
+        }
         start_ = start;
     }
     // else the pending frame would last under 2 cs: it shows this picture instead
     take(pic);
 }
 
+// A GIF delay is 16 bits of centiseconds. A longer one is cut into parts of
+// at most that, none shorter than 2 cs.
+static constexpr uint32_t kLongestDelay = 65535;
+static uint32_t firstpart(uint64_t delay) {
+    if (delay <= kLongestDelay) return uint32_t(delay);
+    return delay - kLongestDelay >= 2 ? kLongestDelay : kLongestDelay - 2;
+}
+
+// The frame's graphic control block and image descriptor, with its own
+// colour table when it has one.
+bool GifRecorder::begin(uint32_t delay, int transparent, const common::Rect& r, ColorMapObject* local) {
+    GraphicsControlBlock gcb = {};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = int(delay);
+    gcb.TransparentColor = transparent;
+    GifByteType ext[4];
+    size_t extlen = EGifGCBToExtension(&gcb, ext);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(extlen), ext) != GIF_OK) return false;
+    if (!local && gif_->Image.ColorMap) {
+        // giflib drops the copy of the last frame's table without freeing it when a frame has none.
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
+    return EGifPutImageDesc(gif_, r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, false, local) == GIF_OK;
+}
+
+// The rest of a long delay: frames of one transparent pixel, which change nothing.
+bool GifRecorder::hold(uint64_t delay) {
+    while (delay > 0) {
+        uint32_t part = firstpart(delay);
+        GifPixelType pixel = 0;
+        if (!begin(part, 0, common::Rect{0, 0, 0, 0}, nullptr) || EGifPutLine(gif_, &pixel, 1) != GIF_OK) return false;
+        frames_++;
+        delay -= part;
+    }
+    return true;
+}
+
 // Writes the pending frame: the rectangle where its colours differ from the
 // picture written last (which is what a player shows), with the unchanged
 // pixels in it transparent when an index is free for that.
-bool GifRecorder::emit(uint32_t delay) {
+bool GifRecorder::emit(uint64_t delay) {
     const uint8_t* pix = pixels_.data();
     const uint8_t* was = shown_.data();
     uint32_t lut[256];
@@ -101,24 +145,11 @@ bool GifRecorder::emit(uint32_t delay) {
     }
     int left = r.left, top = r.top, right = r.right, bottom = r.bottom;
 
-    GraphicsControlBlock gcb = {};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = int(delay);
-    gcb.TransparentColor = transparent;
-    GifByteType ext[4];
-    size_t extlen = EGifGCBToExtension(&gcb, ext);
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(extlen), ext) != GIF_OK) return false;
-
     ColorMapObject* local = std::memcmp(dac_, globaldac_, sizeof dac_) != 0 ? colourmap(dac_) : nullptr;
-    if (!local && gif_->Image.ColorMap) {
-        // giflib drops the copy of the last frame's table without freeing it when a frame has none.
-        GifFreeMapObject(gif_->Image.ColorMap);
-        gif_->Image.ColorMap = nullptr;
-    }
-    int width = right - left + 1, height = bottom - top + 1;
-    bool ok = EGifPutImageDesc(gif_, left, top, width, height, false, local) == GIF_OK;
+    uint32_t first = firstpart(delay);
+    bool ok = begin(first, transparent, r, local);
     if (local) GifFreeMapObject(local);
+    int width = right - left + 1;
 
     std::vector<GifPixelType> line(static_cast<size_t>(width));
     for (int y = top; ok && y <= bottom; y++) {
@@ -133,21 +164,23 @@ bool GifRecorder::emit(uint32_t delay) {
     if (!samepixels) std::memcpy(shown_.data(), pix, vpc::kPageBytes), boxes_.forget();
     std::memcpy(shownlut_, lut, sizeof shownlut_);
     if (ok) frames_++;
-    return ok;
+    return ok && hold(delay - first);
 }
 
 bool GifRecorder::finish(uint32_t, std::string& error) {
     if (!have_) return true;
     // The last picture lasts until the retrace after the last one seen.
-    uint64_t end = (uint64_t(last_ + 1 - first_) * 200 + hz_) / (2 * hz_);
-    uint32_t delay = uint32_t(std::max<uint64_t>(end, start_ + 2) - start_);
-    if (!failed_ && !emit(delay)) failed_ = true;
+    uint64_t ns = vpc::retracetime(last_ + 1, rate_) - vpc::retracetime(first_, rate_);
+    uint64_t end = (ns + kNsPerCs / 2) / kNsPerCs;
+    uint64_t delay = std::max<uint64_t>(end, start_ + 2) - start_;
+    if (!failed_ && !emit(delay)) failed_ = true, giferror_ = gif_->Error;
     int err = 0;
-    if (gif_ && EGifCloseFile(gif_, &err) != GIF_OK) failed_ = true;
+    if (gif_ && EGifCloseFile(gif_, &err) != GIF_OK && !failed_) failed_ = true, giferror_ = err;
     gif_ = nullptr;
     have_ = false;
     if (failed_) {
-        error = "cannot write " + path_ + ": the GIF encoder failed";
+        const char* why = GifErrorString(giferror_);
+        error = "cannot write " + outputname(path_) + ": giflib: " + (why ? why : "unknown error");
         return false;
     }
     return writewhole(path_, [&](std::FILE* f) { return std::fwrite(file_.data(), 1, file_.size(), f) == file_.size(); },

@@ -10,6 +10,7 @@
 #include "common/picture.h"
 
 struct GifFileType;
+struct ColorMapObject;
 
 namespace host {
 
@@ -20,12 +21,14 @@ namespace host {
 // early. So every delay is at least 2 cs, every frame starts within 1 cs of
 // its picture, and every picture shown for 2 cs or more is in the file.
 // The file lasts as long as the run, within 1 cs; only a last picture shown
-// for less than 2 cs is held for 2.
+// for less than 2 cs is held for 2. Times come from the retrace clock at the
+// true rate (59.94 Hz is not 60), and a picture shown longer than the longest
+// delay (65535 cs) goes on in frames of one transparent pixel.
 // Frames carry only the rectangle that changed, with unchanged pixels
 // transparent, and a local colour table where the DAC differs from the first.
 class GifRecorder : public Output {
 public:
-    GifRecorder(std::string path, uint32_t refresh_hz);
+    GifRecorder(std::string path, vpc::Refresh refresh);
     ~GifRecorder() override;
     void picture(uint32_t n, const vpc::Picture& pic) override;
     // Writes the file whole; nothing when no picture was shown.
@@ -34,15 +37,17 @@ public:
     uint32_t frameswritten() const { return frames_; }
 
 private:
-    uint32_t centiseconds(uint32_t n) const;  // start of retrace n on the grid, from the first picture
+    uint64_t centiseconds(uint32_t n) const;  // start of retrace n on the grid, from the first picture
     void take(const vpc::Picture& pic);
-    bool emit(uint32_t delay);
+    bool emit(uint64_t delay);
+    bool begin(uint32_t delay, int transparent, const common::Rect& r, ColorMapObject* local);
+    bool hold(uint64_t delay);
 
     std::string path_;
-    uint32_t hz_;
+    vpc::Refresh rate_;
     bool have_ = false;
     uint32_t first_ = 0, last_ = 0;    // retraces of the first and the latest picture
-    uint32_t start_ = 0;               // the pending frame's start, cs
+    uint64_t start_ = 0;               // the pending frame's start, cs
     std::vector<uint8_t> pixels_;      // the pending frame's picture
     uint8_t dac_[768] = {};
     uint8_t globaldac_[768] = {};      // the first picture's DAC: the global colour table
@@ -53,6 +58,7 @@ private:
     GifFileType* gif_ = nullptr;
     uint32_t frames_ = 0;
     bool failed_ = false;
+    int giferror_ = 0;                 // giflib's error code, when it failed
 };
 
 }  // namespace host

@@ -95,7 +95,7 @@ struct Outputs {
     host::GifRecorder* gif = nullptr;  // the recording, when there is one
 };
 
-void addrecord(Outputs& outputs, const std::string& path, uint32_t refresh) {
+void addrecord(Outputs& outputs, const std::string& path, vpc::Refresh refresh) {
     auto recorder = std::make_unique<host::GifRecorder>(path, refresh);
     outputs.gif = recorder.get();
     outputs.all.push_back(std::move(recorder));

@@ -85,7 +85,8 @@ Options of this program:
   --adapter=PROFILE   settings of the virtual adapter, comma-separated:
                       vbe=off, mode101=off, winfunc=off, dosv=off,
                       winsize=KB, granularity=KB, vram=KB
-  --refresh=HZ        the display's refresh rate (default 60)
+  --refresh=HZ        the display's refresh rate, 1 to 1000 Hz, decimals
+                      allowed (default 60; VGA's own: 59.94)
   --scale=N           window scale (default: the largest that fits)
   --fullscreen        full-screen window
   --help, --version

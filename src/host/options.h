@@ -22,7 +22,7 @@ struct HostOptions {
     std::string keyscript;
     std::vector<common::KeyEvent> keys;
     vpc::Profile adapter;
-    uint32_t refresh = 60;
+    vpc::Refresh refresh = vpc::hertz(60);
     uint32_t scale = 0;  // 0: the largest that fits the desktop
     std::vector<std::string> system;  // the arguments for the system, argv[0] first
 };

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     FeedHost feedhost;
     vpc::Profile profile;
     profile.dosv = run.dosv;
-    vpc::reset(profile, &feedhost, 70);
+    vpc::reset(profile, &feedhost, vpc::hertz(70));
     if (!run.font.empty()) {
         std::FILE* f = std::fopen(run.font.c_str(), "rb");
         if (!f) fail("cannot read " + run.font);

@@ -10,11 +10,11 @@ namespace vpc {
 
 Machine machine;
 
-void reset(const Profile& profile, Host* host, uint32_t refresh_hz) {
+void reset(const Profile& profile, Host* host, Refresh refresh) {
     Machine& m = machine;
     m.profile = profile;
     m.host = host;
-    m.refresh_hz = refresh_hz;
+    m.refresh = refresh;
     m.mem.assign(1u << 20, 0);
     m.vram.assign(size_t(profile.vramkb) * 1024, 0);
     m.winbase = 0;
@@ -28,16 +28,25 @@ void reset(const Profile& profile, Host* host, uint32_t refresh_hz) {
     m.stats = Stats{};
 }
 
-uint64_t frameperiod() { return 1000000000ull / machine.refresh_hz; }
+static constexpr uint64_t kPicoPerSecond = 1000000000000ull;  // ns per second, times 1000 for millihertz
 
-uint64_t retracestart(uint32_t n) { return uint64_t(n) * 1000000000ull / machine.refresh_hz; }
+// n * 10^12 / millihertz in two parts, so that nothing overflows 64 bits.
+uint64_t retracetime(uint32_t n, Refresh rate) {
+    uint64_t mhz = rate.millihertz;
+    return n / mhz * kPicoPerSecond + n % mhz * kPicoPerSecond / mhz;
+}
+
+uint64_t frameperiod() { return kPicoPerSecond / machine.refresh.millihertz; }
+
+uint64_t retracestart(uint32_t n) { return retracetime(n, machine.refresh); }
 
 // The vertical sync pulse lasts two of the frame's 525 scan lines (about 64 us at 60 Hz).
 uint64_t retracelength() { return frameperiod() * 2 / 525; }
 
 uint32_t retracesbegun(uint64_t t) {
-    uint32_t n = uint32_t(t * machine.refresh_hz / 1000000000ull);
-    while (retracestart(n + 1) <= t) n++;  // retracestart rounds down
+    uint64_t mhz = machine.refresh.millihertz;
+    uint32_t n = uint32_t(t / kPicoPerSecond * mhz + t % kPicoPerSecond * mhz / kPicoPerSecond);
+    while (n < UINT32_MAX && retracestart(n + 1) <= t) n++;  // retracestart rounds down
     return n;
 }
 

@@ -54,6 +54,16 @@ struct Picture {
     bool changed = true;
 };
 
+// The refresh rate of the retrace clock in millihertz: 60 Hz is 60000, the
+// 59.94 Hz of VGA's 640 x 480 timing is 59940.
+struct Refresh {
+    uint32_t millihertz;
+};
+constexpr Refresh hertz(uint32_t hz) { return Refresh{hz * 1000}; }
+// The start of retrace n at that rate in ns, exact to the nanosecond below:
+// floor(n * 10^12 / millihertz).
+uint64_t retracetime(uint32_t n, Refresh rate);
+
 // The program that runs the machine: its clock, its outputs and the run's end.
 class Host {
 public:
@@ -108,7 +118,7 @@ struct Stats {
 struct Machine {
     Profile profile;
     Host* host = nullptr;
-    uint32_t refresh_hz = 60;
+    Refresh refresh = hertz(60);
 
     std::vector<uint8_t> mem;   // the first MB of real-mode memory (BDA, ROM)
     std::vector<uint8_t, CacheLineAllocator<uint8_t>> vram;  // display memory
@@ -126,7 +136,7 @@ struct Machine {
 extern Machine machine;
 
 // Power-on: a fresh machine in text mode 3 with the given adapter and host.
-void reset(const Profile& profile, Host* host, uint32_t refresh_hz = 60);
+void reset(const Profile& profile, Host* host, Refresh refresh = hertz(60));
 
 // Timing of the retrace clock, in ns.
 uint64_t frameperiod();
