@@ -133,6 +133,7 @@ std::unique_ptr<host::Window> finddesktop(const host::HostOptions& o) {
     host::WindowSettings settings;
     settings.scale = o.scale;
     settings.fullscreen = o.fullscreen;
+    settings.vsync = o.vsync;
     std::string why;
     std::unique_ptr<host::Window> window = host::finddesktop(settings, why);
     if (!window && !why.empty()) std::fprintf(stderr, "bootshow: no window (%s): playing headless\n", why.c_str());

@@ -48,6 +48,10 @@ bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error) {
             if (!needs(true) || !common::parserefresh(value, o.refresh, error)) return false;
         } else if (name == "scale") {
             if (!needs(true) || !common::parsescale(value, o.scale, error)) return false;
+        } else if (name == "vsync") {
+            if (!needs(true)) return false;
+            if (value != "on" && value != "off" && value != "auto") return error = "--vsync takes on, off or auto", false;
+            o.vsync = value == "on" ? Vsync::on : value == "off" ? Vsync::off : Vsync::automatic;
         } else {
             error = "unknown option '--" + name + "' (see --help)";
             return false;
@@ -87,8 +91,13 @@ Options of this program:
                       winsize=KB, granularity=KB, vram=KB
   --refresh=HZ        the display's refresh rate, 1 to 1000 Hz, decimals
                       allowed (default 60; VGA's own: 59.94)
-  --scale=N           window scale (default: the largest that fits)
+  --scale=N           the scale the window opens at (default: the largest
+                      that fits the desktop); resized, it takes the largest
+                      that fits
   --fullscreen        full-screen window
+  --vsync=on|off|auto present the pictures at the display's vertical sync
+                      (auto, the default: where the desktop renders in
+                      hardware)
   --help, --version
 
 Key script TEXT: literal bytes, with \r Enter, \b Backspace, \e Escape,
@@ -99,8 +108,11 @@ extended keys (0, then the scan code). Example: --keys='40: ;700:hello\r'
 In a window, typed text goes to the program as its bytes (Japanese text as
 Shift-JIS), Enter, Backspace, Escape, Tab as 13, 8, 27, 9, Ctrl with a
 letter as 1 to 26, function and cursor keys as 0 and their scan code.
-Closing the window, or Ctrl-C, SIGTERM, SIGHUP or SIGPIPE, ends the run; the
-output files are complete for what was shown.
+The window's own keys never reach the program: Alt+Enter or F11 toggles
+full screen, Ctrl+F5 or Print Screen saves the displayed picture as
+./bootshow-NNNN.png, Pause or Alt+P stops the retrace clock and starts it
+again. Closing the window, or Ctrl-C, SIGTERM, SIGHUP or SIGPIPE, ends the
+run; the output files are complete for what was shown.
 
 Exit status:
   0    the show ended and the text mode was restored
@@ -110,6 +122,8 @@ Exit status:
        (or held its screen) for one second
   4    the window was closed
   5    the window could not be opened
+  6    the connection to the display was lost (the window killed, the X
+       server gone)
   64   a bad option, value or key script, or two outputs naming one file
   73   an output file cannot be created
   74   an output file (or standard output) could not be written

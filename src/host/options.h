@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/keys.h"
+#include "host/window.h"
 #include "pc/virt/vpc.h"
 
 namespace host {
@@ -24,6 +25,7 @@ struct HostOptions {
     vpc::Profile adapter;
     vpc::Refresh refresh = vpc::hertz(60);
     uint32_t scale = 0;  // 0: the largest that fits the desktop
+    Vsync vsync = Vsync::automatic;
     std::vector<std::string> system;  // the arguments for the system, argv[0] first
 };
 

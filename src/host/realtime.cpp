@@ -1,11 +1,15 @@
 #include "host/realtime.h"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "host/ending.h"
 #include "host/signals.h"
@@ -34,19 +38,15 @@ uint64_t RealTimeHost::now() { return monotonic() - lag_; }
 
 void RealTimeHost::typeearlykeys() { script_.typedue(0); }
 
-// Sleeps towards machine time t, when nothing the program can see changes
-// before it: first until kWakeEarly before t, then until t itself.
+// Sleeps until machine time t, when nothing the program can see changes
+// before it: one wake-up. Idle time makes up the lag first.
 void RealTimeHost::quietuntil(uint64_t t) {
     uint64_t at = now();
     if (t <= at) return;
-    uint64_t ahead = t - at;
-    if (ahead > kWakeEarly && lag_ > 0) {
-        uint64_t catchup = std::min(lag_, ahead - kWakeEarly);
-        lag_ -= catchup;
-        ahead -= catchup;
-    }
-    uint64_t wake = ahead > kWakeEarly ? t - kWakeEarly : t;
-    uint64_t deadline = origin_ + lag_ + wake;
+    uint64_t catchup = std::min(lag_, t - at);
+    lag_ -= catchup;
+    if (at + catchup == t) return;
+    uint64_t deadline = origin_ + lag_ + t;
     timespec ts{time_t(deadline / 1000000000ull), long(deadline % 1000000000ull)};
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);  // EINTR: a signal, handled below
     endifsignalled();
@@ -65,6 +65,9 @@ void RealTimeHost::portpoll(uint64_t quiet_until) {
 
 void RealTimeHost::keypoll(uint64_t next_retrace) {
     endifsignalled();
+    emptykeypolls_++;
+    emptypollretrace_ = vpc::machine.retraces;
+    takenbeforeit_ = keystaken();
     if (next_retrace == lastkeyquiet_) quietuntil(next_retrace);
     lastkeyquiet_ = next_retrace;
 }
@@ -73,16 +76,84 @@ void RealTimeHost::retrace(uint32_t n, const vpc::Picture& pic) {
     uint64_t since = monotonic();
     script_.typedue(n);
     if (window_) {
-        WindowEvents events = window_->pump();
-        vpc::typekeys(events.keys);
-        if (events.closed) endrun(kStatusClosed);
+        takeevents(window_->pump(), pic);
+        window_->settitle(state());
     }
     if (pic.pixels) {
         for (Output* out : outputs_) out->picture(n, pic);
         if (window_) window_->show(pic);
     }
     stall(since);
+    if (pausing_) pause(pic);
     endifsignalled();
+}
+
+// A program waits for a key while the key polls it makes find nothing: at
+// every retrace at the final key, every 16 at the author prompt's first line.
+RunState RealTimeHost::state() const {
+    if (holding_) return RunState::holding;
+    bool polledlately = emptykeypolls_ > 0 && vpc::machine.retraces - emptypollretrace_ <= 32;
+    return polledlately && keystaken() == takenbeforeit_ ? RunState::waiting : RunState::playing;
+}
+
+// The first free name of bootshow-0001.png to bootshow-9999.png in the
+// current folder, taken (created empty) so that no other run takes it.
+static bool takesnapshotname(std::string& name) {
+    for (int i = 1; i <= 9999; i++) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "bootshow-%04d.png", i);
+        int fd = open(buf, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            name = buf;
+            return true;
+        }
+        if (errno != EEXIST) {
+            name = std::string(buf) + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    name = "bootshow-0001.png to bootshow-9999.png are all taken";
+    return false;
+}
+
+// Ctrl+F5 or Print Screen: the displayed picture as an indexed PNG with its DAC as the palette.
+static void savepicture(const vpc::Picture& pic) {
+    std::string name, error;
+    if (!takesnapshotname(name)) {
+        std::fprintf(stderr, "bootshow: cannot save the picture: %s\n", name.c_str());
+        return;
+    }
+    if (!writepng(name, pic, error)) {
+        std::remove(name.c_str());
+        std::fprintf(stderr, "bootshow: %s\n", error.c_str());
+        return;
+    }
+    char dir[PATH_MAX];
+    std::fprintf(stderr, "bootshow: the picture is in %s/%s\n", getcwd(dir, sizeof dir) ? dir : ".", name.c_str());
+}
+
+void RealTimeHost::takeevents(const WindowEvents& events, const vpc::Picture& pic) {
+    vpc::typekeys(events.keys);
+    if (events.closed) endrun(kStatusClosed);
+    if (pic.pixels)
+        for (int i = 0; i < events.saves; i++) savepicture(pic);
+    if (events.pauses % 2) pausing_ = !pausing_;
+}
+
+// Pause: the machine's clock stands still, and the window goes on showing
+// the picture, taking its events, until Pause comes again. Keys typed
+// meanwhile wait in the key queue.
+void RealTimeHost::pause(const vpc::Picture& pic) {
+    uint64_t since = clocknow();
+    window_->settitle(RunState::paused);
+    while (pausing_) {
+        takeevents(window_->pump(100), pic);
+        endifsignalled();
+        if (pic.pixels) window_->show(pic);  // drawn again after a resize
+    }
+    origin_ += clocknow() - since;
+    window_->settitle(state());
 }
 
 void RealTimeHost::modeset(uint16_t mode) {
@@ -101,6 +172,7 @@ void RealTimeHost::modeset(uint16_t mode) {
 }
 
 void RealTimeHost::hold() {
+    holding_ = true;
     for (;;) {
         quietuntil(vpc::retracestart(vpc::machine.retraces + 1));
         vpc::advance(now());

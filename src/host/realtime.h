@@ -15,9 +15,6 @@ namespace host {
 
 class RealTimeHost : public vpc::Host {
 public:
-    // A poll sleeps until this long before the moment its answer changes, then once more to that moment.
-    static constexpr uint64_t kWakeEarly = 200000;  // ns
-
     // window may be null: a real-time run without one (for tests).
     explicit RealTimeHost(Window* window, std::vector<common::KeyEvent> script = {});
     // Puts the script's events for retrace 0 in the key queue; after vpc::reset.
@@ -35,10 +32,16 @@ public:
     // How far the machine's clock is behind the monotonic clock, in ns.
     uint64_t lag() const { return lag_; }
 
+    // What the window's title says: holding, waiting for a key, or playing.
+    RunState state() const;
+
 private:
     uint64_t monotonic() const;
     void quietuntil(uint64_t t);
     void stall(uint64_t since) { lag_ += monotonic() - since; }
+    void takeevents(const WindowEvents& events, const vpc::Picture& pic);
+    void pause(const vpc::Picture& pic);
+    uint32_t keystaken() const { return vpc::machine.stats.keypolls - emptykeypolls_; }
 
     Window* window_;
     common::KeyScript script_;
@@ -46,6 +49,10 @@ private:
     uint64_t origin_;
     uint64_t lag_ = 0;
     uint64_t lastportquiet_ = UINT64_MAX, lastkeyquiet_ = UINT64_MAX;
+    bool holding_ = false, pausing_ = false;
+    uint32_t emptykeypolls_ = 0;    // key polls that found the queue empty
+    uint32_t emptypollretrace_ = 0; // the retrace of the latest of them
+    uint32_t takenbeforeit_ = 0;    // the keys taken before it
 };
 
 }  // namespace host

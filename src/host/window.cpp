@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include <cstdio>
+
+#include "host/ending.h"
 #include "host/module.h"
 
 namespace host {
@@ -13,12 +16,19 @@ static bool envset(const char* name) {
     return v && *v;
 }
 
-std::unique_ptr<Window> finddesktop(const WindowSettings& settings, std::string& why) {
+// The connection to the display broke: the run ends at once, its outputs finished.
+static void lostdisplay(const std::string& why) {
+    std::fprintf(stderr, "bootshow: %s\n", why.c_str());
+    endrun(kStatusLost);
+}
+
+std::unique_ptr<Window> finddesktop(WindowSettings settings, std::string& why) {
     why.clear();
     // No display named: nothing of the desktop is loaded.
     if (!envset("DISPLAY") && !envset("WAYLAND_DISPLAY")) return nullptr;
     module = static_cast<const WindowModule*>(loadmodule("window", kWindowModuleVersion, why));
     if (!module || !module->startdesktop(why)) return nullptr;
+    settings.lost = lostdisplay;
     return std::unique_ptr<Window>(module->makewindow(settings));
 }
 

@@ -27,11 +27,16 @@ struct WindowEvents {
     int saves = 0;        // Ctrl+F5 or Print Screen: save the displayed picture
 };
 
+// Whether pictures are presented at the display's vertical sync: where the
+// desktop renders in hardware, always (where it can), or never.
+enum class Vsync { automatic, on, off };
+
 struct WindowSettings {
-    uint32_t scale = 0;       // the window's scale; 0: the largest that fits the desktop
+    uint32_t scale = 0;       // the scale the window opens at; 0: the largest that fits the desktop
     bool fullscreen = false;
+    Vsync vsync = Vsync::automatic;
     // Called when the connection to the display is lost, with a line that
-    // says so; it ends the run and does not return.
+    // says so; it ends the run and does not return (finddesktop sets it).
     void (*lost)(const std::string& why) = nullptr;
 };
 
@@ -63,7 +68,7 @@ constexpr uint32_t kWindowModuleVersion = 1;
 
 // A window on the desktop the environment names; null, with why (empty when
 // no display is named), when there is none or the module cannot be loaded.
-std::unique_ptr<Window> finddesktop(const WindowSettings& settings, std::string& why);
+std::unique_ptr<Window> finddesktop(WindowSettings settings, std::string& why);
 // Ends what finddesktop started, after the window has closed.
 void stopdesktop();
 

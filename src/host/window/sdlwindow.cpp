@@ -1,20 +1,54 @@
 #include "host/window/sdlwindow.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/keys.h"
 #include "host/output.h"
 
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+
 namespace sdlwindow {
 
 static bool envset(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// ---- the desktop ----------------------------------------------------------------
+
+static void (*onlost)(const std::string& why);  // the program's, from the window's settings
+static bool lost = false;                       // the display's connection is gone: SDL must not touch it
+
+// Xlib calls this when the connection to the X server breaks (the window
+// was killed, the server ended). Returning would let Xlib end the process
+// with status 1, which means a refused adapter, and leave the outputs
+// unfinished: the run ends here, through the program's ending.
+static int connectionlost(Display* dpy) {
+    lost = true;
+    std::string why = std::string("the connection to the display ") + DisplayString(dpy) + " was lost";
+    if (onlost) onlost(why);
+    std::fprintf(stderr, "bootshow: %s\n", why.c_str());
+    std::_Exit(host::kStatusLost);
+}
+
+// Why SDL could not start on the display the environment names.
+static std::string whynot(bool x11) {
+    if (x11) {
+        if (Display* dpy = XOpenDisplay(nullptr)) {
+            XCloseDisplay(dpy);
+            return SDL_GetError();
+        }
+        return std::string("cannot open the display ") + std::getenv("DISPLAY");
+    }
+    return std::string("cannot open the Wayland display ") + std::getenv("WAYLAND_DISPLAY");
 }
 
 bool startdesktop(std::string& why) {
@@ -25,11 +59,13 @@ bool startdesktop(std::string& why) {
     if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
     // Ctrl-C and SIGTERM are the program's own (host/signals.h), not a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The window's own pixels where the system has them (X11's shared memory):
-    // a GL renderer would cost more than the copy it saves, much more in software.
+    // The window's own pixels where the system has them (X11's shared memory)
+    // when there is no renderer: SDL's would cost more than the copy it saves.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Full screen is the program's to leave: not when the window loses the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        why = SDL_GetError();
+        why = whynot(x11);
         return false;
     }
     // SDL falls back to drivers that show nothing when it cannot reach the display.
@@ -39,10 +75,13 @@ bool startdesktop(std::string& why) {
         SDL_Quit();
         return false;
     }
+    if (driver == "x11") XSetIOErrorHandler(connectionlost);
     return true;
 }
 
-void stopdesktop() { SDL_Quit(); }
+void stopdesktop() {
+    if (!lost) SDL_Quit();
+}
 
 // ---- keys -------------------------------------------------------------------
 
@@ -113,6 +152,32 @@ std::string keybytes(int32_t sym, uint16_t mod) {
     return {};
 }
 
+
+HostKey hostkey(int32_t sym, uint16_t mod) {
+    bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL;
+    switch (sym) {
+        case SDLK_RETURN: case SDLK_KP_ENTER: return alt && !ctrl ? HostKey::fullscreen : HostKey::none;
+        case SDLK_F11: return HostKey::fullscreen;
+        case SDLK_F5: return ctrl ? HostKey::save : HostKey::none;
+        case SDLK_PRINTSCREEN: return HostKey::save;
+        case SDLK_PAUSE: return HostKey::pause;
+        case SDLK_p: return alt && !ctrl ? HostKey::pause : HostKey::none;
+    }
+    return HostKey::none;
+}
+
+const char* title(host::RunState state) {
+    switch (state) {
+        case host::RunState::paused: return "bootshow: paused";
+        case host::RunState::waiting: return "bootshow: waiting for a key";
+        case host::RunState::holding: return "bootshow: holding";
+        case host::RunState::playing: break;
+    }
+    return "bootshow: playing";
+}
+
+
+
 // ---- the window ---------------------------------------------------------------
 
 uint32_t fitscale(int areawidth, int areaheight, uint32_t want) {
@@ -121,24 +186,68 @@ uint32_t fitscale(int areawidth, int areaheight, uint32_t want) {
     return want ? std::min(want, scale) : scale;
 }
 
+SdlWindow::SdlWindow(const host::WindowSettings& s) : settings_(s) { onlost = s.lost; }
+
+// The scale the window opens at: --scale=N, or the largest that fits the desktop.
+uint32_t SdlWindow::openingscale() {
+    SDL_Rect desk;
+    if (SDL_GetDisplayUsableBounds(0, &desk) != 0) return settings_.scale ? settings_.scale : 1;
+    uint32_t fit = fitscale(desk.w, desk.h - 64, 0);  // room for a title bar: the usable area includes none
+    if (settings_.scale > fit)
+        std::fprintf(stderr, "bootshow: --scale=%u is larger than the desktop (%d x %d): the window opens at scale %u\n",
+                     settings_.scale, desk.w, desk.h, fit);
+    return settings_.scale ? std::min(settings_.scale, fit) : fit;
+}
+
+// A renderer at the vertical sync where the desktop renders in hardware: an
+// X server with direct rendering (DRI3 or DRI2), or Wayland. In software
+// (Xvfb, a remote display) it costs far more than the window's own pixels.
+bool SdlWindow::wantvsync() {
+    if (settings_.vsync != host::Vsync::automatic) return settings_.vsync == host::Vsync::on;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info)) return false;
+    if (info.subsystem == SDL_SYSWM_WAYLAND) return true;
+    if (info.subsystem != SDL_SYSWM_X11) return false;
+    int op, event, error;
+    return XQueryExtension(info.info.x11.display, "DRI3", &op, &event, &error) ||
+           XQueryExtension(info.info.x11.display, "DRI2", &op, &event, &error);
+}
+
+void SdlWindow::startrenderer() {
+    if (!wantvsync()) return;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    SDL_RendererInfo info;
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC))
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, vpc::kWidth, vpc::kHeight);
+    if (texture_) {
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        return;
+    }
+    if (settings_.vsync == host::Vsync::on)
+        std::fprintf(stderr, "bootshow: the display offers no vertical sync (%s): pictures are shown as they come\n",
+                     renderer_ ? "its renderer has none" : SDL_GetError());
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+}
+
 bool SdlWindow::open(std::string& error) {
     if (window_) return true;
-    chosenscale_ = settings_.scale;
-    if (!chosenscale_) {
-        SDL_Rect desk;
-        // Room for a title bar: the usable area includes none.
-        chosenscale_ = SDL_GetDisplayUsableBounds(0, &desk) == 0 ? fitscale(desk.w, desk.h - 64, 0) : 1;
-    }
-    Uint32 flags = SDL_WINDOW_SHOWN | (settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    int width = int(vpc::kWidth * chosenscale_), height = int(vpc::kHeight * chosenscale_);
+    uint32_t scale = openscale_ = openingscale();
+    openedfull_ = settings_.fullscreen;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    int width = int(vpc::kWidth * scale), height = int(vpc::kHeight * scale);
     SDL_DisplayMode desktop;
     // Full screen from the start, also where no window manager makes it so.
     if (settings_.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) width = desktop.w, height = desktop.h;
-    window_ = SDL_CreateWindow("bootshow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    window_ = SDL_CreateWindow(title(state_), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+    SDL_SetWindowMinimumSize(window_, vpc::kWidth, vpc::kHeight);
+    startrenderer();
+    SDL_ShowWindow(window_);
     SDL_StartTextInput();
     pixels_.assign(vpc::kPageBytes, 0);
     boxes_.forget();
@@ -148,31 +257,63 @@ bool SdlWindow::open(std::string& error) {
 
 void SdlWindow::close() {
     if (!window_) return;
-    SDL_DestroyWindow(window_);
+    if (!lost) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+    }
+    texture_ = nullptr;
+    renderer_ = nullptr;
     window_ = nullptr;
     surface_ = nullptr;
 }
 
+void SdlWindow::settitle(host::RunState state) {
+    if (state == state_) return;
+    state_ = state;
+    if (window_) SDL_SetWindowTitle(window_, title(state));
+}
+
+// After any change of the window's size (a resize, maximise, full screen):
+// the largest whole scale its area holds, centred, drawn whole at the next picture.
 void SdlWindow::layout() {
-    surface_ = SDL_GetWindowSurface(window_);
     stale_ = true;
-    if (!surface_) return;
-    scale_ = fitscale(surface_->w, surface_->h, chosenscale_);
-    originx_ = std::max(0, (surface_->w - int(vpc::kWidth * scale_)) / 2);
-    originy_ = std::max(0, (surface_->h - int(vpc::kHeight * scale_)) / 2);
+    if (renderer_) {
+        if (SDL_GetRendererOutputSize(renderer_, &areaw_, &areah_) != 0) return;
+    } else {
+        surface_ = SDL_GetWindowSurface(window_);
+        if (!surface_) return;
+        areaw_ = surface_->w, areah_ = surface_->h;
+    }
+    scale_ = fitscale(areaw_, areah_, 0);
+    originx_ = (areaw_ - int(vpc::kWidth * scale_)) / 2;
+    originy_ = (areah_ - int(vpc::kHeight * scale_)) / 2;
+}
+
+void SdlWindow::togglefullscreen() {
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // A window opened in full screen was made as large as the desktop: out of it, it takes its scale's size.
+    if (full && openedfull_) SDL_SetWindowSize(window_, int(vpc::kWidth * openscale_), int(vpc::kHeight * openscale_));
+    openedfull_ = false;
+    layout();
+}
+
+void SdlWindow::mapcolours(const uint8_t* dac, uint32_t* lut) {
+    for (int i = 0; i < 256; i++) {
+        uint8_t r = host::dacto8(dac[3 * i]), g = host::dacto8(dac[3 * i + 1]), b = host::dacto8(dac[3 * i + 2]);
+        lut[i] = renderer_ ? 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b : SDL_MapRGB(surface_->format, r, g, b);
+    }
 }
 
 void SdlWindow::show(const vpc::Picture& pic) {
-    if (!window_ || !surface_ || (!stale_ && !pic.changed)) return;
+    if (!window_ || (!renderer_ && !surface_) || (!stale_ && !pic.changed)) return;
     bool samepixels = std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0;
     if (!stale_ && samepixels && std::memcmp(dac_, pic.dac, sizeof dac_) == 0) return;
     uint32_t lut[256];
-    for (int i = 0; i < 256; i++)
-        lut[i] = SDL_MapRGB(surface_->format, host::dacto8(pic.dac[3 * i]), host::dacto8(pic.dac[3 * i + 1]),
-                            host::dacto8(pic.dac[3 * i + 2]));
+    mapcolours(pic.dac, lut);
     common::Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
-    if (stale_) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
-    else r = common::changedrect(pic.pixels, pixels_.data(), common::recolour(lut, lut_), boxes_);
+    if (!stale_) r = common::changedrect(pic.pixels, pixels_.data(), common::recolour(lut, lut_), boxes_);
     std::memcpy(dac_, pic.dac, sizeof dac_);
     std::memcpy(lut_, lut, sizeof lut_);
     if (!samepixels) {
@@ -180,38 +321,80 @@ void SdlWindow::show(const vpc::Picture& pic) {
         boxes_.forget();
     }
     if (r.empty()) return;  // new levels, the same colours
-    draw(pic.pixels, lut, r.left, r.top, r.right, r.bottom);
-    if (stale_) {
-        SDL_UpdateWindowSurface(window_);
-        stale_ = false;
-    } else {
-        int s = int(scale_);
-        SDL_Rect u{originx_ + r.left * s, originy_ + r.top * s, (r.right - r.left + 1) * s, (r.bottom - r.top + 1) * s};
-        SDL_UpdateWindowSurfaceRects(window_, &u, 1);
-    }
+    if (renderer_) present(pic.pixels, lut, r);
+    else draw(pic.pixels, lut, r);
+    stale_ = false;
 }
 
-// Paints picture pixels [left, right] x [top, bottom] as scale x scale blocks.
-void SdlWindow::draw(const uint8_t* pix, const uint32_t* lut, int left, int top, int right, int bottom) {
+// The renderer's road: the changed rectangle into the texture, then the
+// whole window, presented at the next vertical sync.
+void SdlWindow::present(const uint8_t* pix, const uint32_t* lut, const common::Rect& r) {
+    int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+    rowbuf_.resize(size_t(w) * h);
+    for (int y = 0; y < h; y++) {
+        const uint8_t* src = pix + size_t(r.top + y) * vpc::kWidth + r.left;
+        uint32_t* dst = rowbuf_.data() + size_t(y) * w;
+        for (int x = 0; x < w; x++) dst[x] = lut[src[x]];
+    }
+    SDL_Rect changed{r.left, r.top, w, h};
+    SDL_UpdateTexture(texture_, &changed, rowbuf_.data(), w * 4);
+    int s = int(scale_);
+    SDL_Rect where{originx_, originy_, vpc::kWidth * s, vpc::kHeight * s};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &where);
+    SDL_RenderPresent(renderer_);
+}
+
+// The window's own pixels: picture pixels r as scale x scale blocks, then
+// that part of the window shown. A window smaller than the picture (at
+// scale 1) shows what of it fits.
+void SdlWindow::draw(const uint8_t* pix, const uint32_t* lut, const common::Rect& whole) {
+    int s = int(scale_);
+    common::Rect r = whole;
+    if (stale_) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    r.left = std::max(r.left, -originx_), r.top = std::max(r.top, -originy_);
+    r.right = std::min(r.right, (areaw_ - originx_) / s - 1), r.bottom = std::min(r.bottom, (areah_ - originy_) / s - 1);
+    if (r.left > r.right || r.top > r.bottom) return;
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-    int bpp = surface_->format->BytesPerPixel, s = int(scale_);
-    size_t rowbytes = size_t(right - left + 1) * s * bpp;
-    for (int y = top; y <= bottom; y++) {
+    int bpp = surface_->format->BytesPerPixel;
+    size_t rowbytes = size_t(r.right - r.left + 1) * s * bpp;
+    for (int y = r.top; y <= r.bottom; y++) {
         uint8_t* first = static_cast<uint8_t*>(surface_->pixels) + size_t(originy_ + y * s) * surface_->pitch +
-                         size_t(originx_ + left * s) * bpp;
+                         size_t(originx_ + r.left * s) * bpp;
         const uint8_t* src = pix + size_t(y) * vpc::kWidth;
         if (bpp == 4) {
             uint32_t* d = reinterpret_cast<uint32_t*>(first);
-            for (int x = left; x <= right; x++)
+            for (int x = r.left; x <= r.right; x++)
                 for (int i = 0; i < s; i++) *d++ = lut[src[x]];
         } else {
             uint8_t* d = first;
-            for (int x = left; x <= right; x++)
+            for (int x = r.left; x <= r.right; x++)
                 for (int i = 0; i < s; i++, d += bpp) std::memcpy(d, &lut[src[x]], size_t(bpp));  // little-endian
         }
         for (int i = 1; i < s; i++) std::memcpy(first + size_t(i) * surface_->pitch, first, rowbytes);
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (stale_) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        SDL_Rect u{originx_ + r.left * s, originy_ + r.top * s, (r.right - r.left + 1) * s, (r.bottom - r.top + 1) * s};
+        SDL_UpdateWindowSurfaceRects(window_, &u, 1);
+    }
+}
+
+void SdlWindow::keydown(const SDL_KeyboardEvent& key, host::WindowEvents& events) {
+    HostKey h = hostkey(key.keysym.sym, key.keysym.mod);
+    // The text event that follows a host key (Alt+P's "p") is not the show's either.
+    swallowtext_ = h != HostKey::none && key.keysym.sym >= 0x20 && key.keysym.sym < 0x7F;
+    if (h == HostKey::none) {
+        events.keys += keybytes(key.keysym.sym, key.keysym.mod);
+        return;
+    }
+    if (key.repeat) return;
+    if (h == HostKey::fullscreen) togglefullscreen();
+    if (h == HostKey::save) events.saves++;
+    if (h == HostKey::pause) events.pauses++;
 }
 
 host::WindowEvents SdlWindow::pump(int ms) {
@@ -227,8 +410,11 @@ host::WindowEvents SdlWindow::pump(int ms) {
                     e.window.event == SDL_WINDOWEVENT_RESTORED)
                     layout();
                 break;
-            case SDL_KEYDOWN: events.keys += keybytes(e.key.keysym.sym, e.key.keysym.mod); break;
-            case SDL_TEXTINPUT: events.keys += textbytes(e.text.text); break;
+            case SDL_KEYDOWN: keydown(e.key, events); break;
+            case SDL_TEXTINPUT:
+                if (!swallowtext_) events.keys += textbytes(e.text.text);
+                swallowtext_ = false;
+                break;
         }
     }
     return events;

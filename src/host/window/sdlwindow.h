@@ -1,6 +1,8 @@
 // The window module (bootshow-window.so): the host::Window of an SDL2
-// window, which shows the display's pictures at a whole scale with sharp
-// pixels, and the translation of the keys typed into it.
+// window. It shows the display's pictures at the largest whole scale that
+// its area holds, sharp and centred on black, at the display's vertical sync
+// where the desktop renders in hardware; it keeps the host keys to itself
+// and gives the show the bytes of every other key.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,9 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_KeyboardEvent;
 
 namespace sdlwindow {
 
@@ -28,37 +33,63 @@ std::string textbytes(const std::string& utf8);
 // every other key.
 std::string keybytes(int32_t sym, uint16_t mod);
 
+// The keys that are the program's own and never reach the show.
+enum class HostKey { none, fullscreen, save, pause };
+// Alt+Enter and F11 toggle full screen; Ctrl+F5 and Print Screen save the
+// displayed picture; Pause and Alt+P stop the retrace clock or start it again.
+HostKey hostkey(int32_t sym, uint16_t mod);
+
 // The largest integer scale at which a width x height picture fits the
 // area, at least 1; at most want when want is not 0.
 uint32_t fitscale(int areawidth, int areaheight, uint32_t want);
 
+// The window's title for the program's state.
+const char* title(host::RunState state);
+
 class SdlWindow : public host::Window {
 public:
-    explicit SdlWindow(const host::WindowSettings& s) : settings_(s) {}
+    // The settings' lost is called when the display's connection breaks, from then on.
+    explicit SdlWindow(const host::WindowSettings& s);
     ~SdlWindow() override { close(); }
     bool open(std::string& error) override;
     void close() override;
     bool isopen() const override { return window_ != nullptr; }
     void show(const vpc::Picture& pic) override;
     host::WindowEvents pump(int ms) override;
-    void settitle(host::RunState state) override { (void)state; }
+    void settitle(host::RunState state) override;
     uint32_t scale() const override { return scale_; }
 
 private:
+    uint32_t openingscale();
+    bool wantvsync();
+    void startrenderer();
     void layout();
-    void draw(const uint8_t* pix, const uint32_t* lut, int left, int top, int right, int bottom);
+    void togglefullscreen();
+    void keydown(const SDL_KeyboardEvent& key, host::WindowEvents& events);
+    void mapcolours(const uint8_t* dac, uint32_t* lut);
+    void draw(const uint8_t* pix, const uint32_t* lut, const common::Rect& r);
+    void present(const uint8_t* pix, const uint32_t* lut, const common::Rect& r);
 
     host::WindowSettings settings_;
     SDL_Window* window_ = nullptr;
+    // One of two roads: the window's own pixels (X11's shared memory), or a
+    // renderer that presents at the display's vertical sync.
     SDL_Surface* surface_ = nullptr;
-    uint32_t chosenscale_ = 1;       // the scale the window was opened with
-    uint32_t scale_ = 1;             // the scale that fits its surface
-    int originx_ = 0, originy_ = 0;
-    bool stale_ = true;              // the surface must be drawn whole
-    std::vector<uint8_t> pixels_;    // the picture shown last
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;   // the 640 x 480 picture, for the renderer
+    std::vector<uint32_t> rowbuf_;     // colours of a changed rectangle, for the texture
+    int areaw_ = 0, areah_ = 0;        // the size of what the picture is shown in
+    uint32_t scale_ = 1;               // the largest that fits it
+    int originx_ = 0, originy_ = 0;    // where the picture's top left corner is in it
+    bool stale_ = true;                // the window must be drawn whole
+    std::vector<uint8_t> pixels_;      // the picture shown last
     uint8_t dac_[768] = {};
-    uint32_t lut_[256] = {};         // its DAC in the surface's format
-    common::IndexBoxes boxes_;       // where each index occurs in pixels_
+    uint32_t lut_[256] = {};           // its DAC in the window's format
+    common::IndexBoxes boxes_;         // where each index occurs in pixels_
+    uint32_t openscale_ = 1;           // the scale the window opened at
+    bool openedfull_ = false;          // it opened in full screen, as large as the desktop
+    bool swallowtext_ = false;         // a host key types a letter that is not the show's
+    host::RunState state_ = host::RunState::playing;
 };
 
 }  // namespace sdlwindow
