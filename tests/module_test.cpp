@@ -103,6 +103,15 @@ TEST(WindowModule, AMissingModuleIsSaidInOneLineAndTheRunGoesOnHeadless) {
     fs::remove_all(dir);
 }
 
+TEST(WindowModule, ADisplayThatCannotBeOpenedIsNamed) {
+    std::string dir = scratchdir("module-nodisplay");
+    // No server listens on display 4321 (the tests' own servers take the first free numbers).
+    Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=:4321 " BOOTSHOW_BIN " --screenshot=" + dir + "/last.png /k1", dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "bootshow: no window (cannot open the display :4321): playing headless\n");
+    fs::remove_all(dir);
+}
+
 TEST(WindowModule, AnInstalledProgramFindsItsModuleInTheLibraryFolder) {
     std::string display;
     pid_t xvfb = startxvfb(display);

@@ -137,9 +137,11 @@ std::string scratchdir(const std::string& name) {
     return d;
 }
 
-Program::Program(const std::vector<std::string>& env, const std::string& args, const std::string& errfile) {
+Program::Program(const std::vector<std::string>& env, const std::string& args, const std::string& errfile,
+                 const std::string& cwd) {
     pid_ = fork();
     if (pid_ == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
         unsetenv("WAYLAND_DISPLAY");
         for (const std::string& e : env) putenv(strdup(e.c_str()));
         std::string cmd = "exec " BOOTSHOW_BIN " " + args + " 2>" + errfile + " >/dev/null";

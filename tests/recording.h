@@ -49,10 +49,11 @@ DecodedGif decodegif(const std::string& path);
 
 // bootshow in the background: `exec bootshow args` through the shell, with
 // the environment settings given ("NAME=value"; WAYLAND_DISPLAY unset),
-// its stderr to errfile.
+// its stderr to errfile, in the folder cwd when one is given.
 class Program {
 public:
-    Program(const std::vector<std::string>& env, const std::string& args, const std::string& errfile);
+    Program(const std::vector<std::string>& env, const std::string& args, const std::string& errfile,
+            const std::string& cwd = "");
     ~Program();
     // Its exit status (128 + the signal that ended it), or -1 when it has not ended within the time.
     int wait(double seconds);

@@ -3,9 +3,12 @@
 // and the translation of window keys into DOS console bytes.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstring>
@@ -88,7 +91,8 @@ TEST(WindowScale, LargestIntegerScaleThatFits) {
 
 class XServer {
 public:
-    bool start(std::string& error) {
+    // With wm, openbox manages the screen (tests/openbox.xml: no bindings of its own).
+    bool start(std::string& error, bool wm = false) {
         pid_ = startxvfb(display_);
         if (display_.empty()) return error = "Xvfb did not start (tools/install-deps test installs it)", false;
         // A window that goes away between two requests is no failure of ours.
@@ -96,9 +100,10 @@ public:
         dpy_ = XOpenDisplay(display_.c_str());
         if (!dpy_) return error = "cannot connect to Xvfb at " + display_, false;
         XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
-        return true;
+        return !wm || startwm(error);
     }
     ~XServer() {
+        if (wm_ > 0) kill(wm_, SIGTERM), waitpid(wm_, nullptr, 0);
         if (dpy_) XCloseDisplay(dpy_);
         stopxvfb(pid_);
     }
@@ -116,23 +121,31 @@ public:
         return n;
     }
 
-    // The program's window, once it is on the screen; 0 when there is none.
-    Window findwindow() {
-        Window root, parent, *children = nullptr;
-        unsigned n = 0;
-        Window found = 0;
-        if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &n)) {
-            for (unsigned i = 0; i < n && !found; i++) {
-                char* name = nullptr;
-                XWindowAttributes a;
-                if (XFetchName(dpy_, children[i], &name) && name && std::strcmp(name, "bootshow") == 0 &&
-                    XGetWindowAttributes(dpy_, children[i], &a) && a.map_state == IsViewable)
-                    found = children[i];
-                if (name) XFree(name);
-            }
-            if (children) XFree(children);
-        }
-        return found;
+    // The program's window, once it is on the screen (in a window manager's frame or not); 0 when there is none.
+    Window findwindow() { return findbelow(DefaultRootWindow(dpy_)); }
+
+    // The window's title.
+    std::string title(Window w) {
+        char* name = nullptr;
+        std::string t = XFetchName(dpy_, w, &name) && name ? name : "";
+        if (name) XFree(name);
+        return t;
+    }
+
+    // What a pager sends to have the window manager add or remove a state
+    // (_NET_WM_STATE_FULLSCREEN, _NET_WM_STATE_MAXIMIZED_VERT, ...).
+    void wmstate(Window w, bool add, const char* state, const char* second = nullptr) {
+        XEvent e = {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(dpy_, "_NET_WM_STATE", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = add ? 1 : 0;
+        e.xclient.data.l[1] = long(XInternAtom(dpy_, state, False));
+        e.xclient.data.l[2] = second ? long(XInternAtom(dpy_, second, False)) : 0;
+        e.xclient.data.l[3] = 1;  // from an application
+        XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(dpy_);
     }
 
     // The window's pixels as 0xRRGGBB, with its size.
@@ -163,7 +176,46 @@ public:
     }
 
 private:
-    pid_t pid_ = -1;
+    Window findbelow(Window parent) {
+        Window root, up, *children = nullptr, found = 0;
+        unsigned n = 0;
+        if (!XQueryTree(dpy_, parent, &root, &up, &children, &n)) return 0;
+        for (unsigned i = 0; i < n && !found; i++) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
+            found = title(children[i]).rfind("bootshow", 0) == 0 ? children[i] : findbelow(children[i]);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    bool startwm(std::string& error) {
+        wm_ = fork();
+        if (wm_ == 0) {
+            setenv("DISPLAY", display_.c_str(), 1);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1), dup2(devnull, 2);
+            execlp("openbox", "openbox", "--sm-disable", "--config-file", BOOTSHOW_SOURCE_DIR "/tests/openbox.xml", nullptr);
+            _exit(127);
+        }
+        // It manages the screen once it has named itself on the root window.
+        Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+        auto until = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < until) {
+            Atom type;
+            int format;
+            unsigned long n = 0, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, AnyPropertyType, &type, &format, &n,
+                               &after, &data);
+            if (data) XFree(data);
+            if (n > 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return error = "openbox did not start (tools/install-deps test installs it)", false;
+    }
+
+    pid_t pid_ = -1, wm_ = -1;
     std::string display_;
     Display* dpy_ = nullptr;
 };
@@ -186,7 +238,32 @@ bool shows(const std::vector<uint32_t>& window, int width, int height, const Rgb
     return true;
 }
 
+// The window shows the picture at the largest whole scale its area holds, centred on black.
+bool centred(const std::vector<uint32_t>& window, int width, int height, const Rgb& picture) {
+    int scale = int(sdlwindow::fitscale(width, height, 0));
+    int x0 = (width - 640 * scale) / 2, y0 = (height - 480 * scale) / 2;
+    if (window.size() != size_t(width) * height || picture.size() != 640u * 480 || x0 < 0 || y0 < 0) return false;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            bool inside = x >= x0 && x < x0 + 640 * scale && y >= y0 && y < y0 + 480 * scale;
+            uint32_t want = inside ? picture[size_t((y - y0) / scale) * 640 + (x - x0) / scale] : 0;
+            if (window[size_t(y) * width + x] != want) return false;
+        }
+    return true;
+}
+
 size_t ink(const Rgb& picture) { return size_t(std::count_if(picture.begin(), picture.end(), [](uint32_t c) { return c != 0; })); }
+
+std::string readtext(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
 
 int sh(const std::string& cmd) {
     int status = std::system(cmd.c_str());
@@ -205,9 +282,10 @@ std::string authorpassword() {
 
 class WindowRun : public ::testing::Test {
 protected:
+    virtual bool managed() const { return false; }
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(x_.start(error)) << error;
+        ASSERT_TRUE(x_.start(error, managed())) << error;
         dir_ = scratchdir("window");
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -287,6 +365,7 @@ TEST_F(WindowRun, ShowsTheHeadlessPicturesAndTakesKeysUpToTheClosingQuotation) {
 
     // The quotation holds the screen until the window is closed.
     EXPECT_TRUE(run.running());
+    EXPECT_TRUE(waitfor(10, [&] { return x_.title(x_.findwindow()) == "bootshow: holding"; }));
     x_.closewindow(x_.findwindow());
     EXPECT_EQ(run.wait(10), host::kStatusClosed);
     EXPECT_TRUE(readpngrgb(dir_ + "/last.png") == ref.closing);
@@ -305,7 +384,8 @@ TEST_F(WindowRun, FullScreenCentresTheScaledPictureOnBlack) {
     struct Case {
         const char* args;
         int scale;
-    } cases[] = {{"--fullscreen --scale=1 /w", 1}, {"--fullscreen /w", 2}};  // the screen is 1600 x 1200
+    // The screen is 1600 x 1200; full screen fills it at the largest scale, whatever the window's.
+    } cases[] = {{"--fullscreen --scale=1 /w", 2}, {"--fullscreen /w", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         Program run({"DISPLAY=" + x_.display()}, c.args, dir_ + "/stderr");
@@ -407,6 +487,246 @@ TEST_F(WindowRun, RefusalsOpenNoWindow) {
         EXPECT_EQ(err, c.line);
         XSync(x_.dpy(), False);
         EXPECT_EQ(x_.created(), 0) << "a window was made";
+    }
+}
+
+TEST(WindowKeys, HostKeysAreTheProgramsOwn) {
+    using sdlwindow::HostKey;
+    struct Case {
+        SDL_Keycode sym;
+        uint16_t mod;
+        HostKey key;
+    } cases[] = {
+        {SDLK_RETURN, KMOD_LALT, HostKey::fullscreen},
+        {SDLK_KP_ENTER, KMOD_RALT, HostKey::fullscreen},
+        {SDLK_F11, 0, HostKey::fullscreen},
+        {SDLK_F5, KMOD_LCTRL, HostKey::save},
+        {SDLK_PRINTSCREEN, 0, HostKey::save},
+        {SDLK_PAUSE, 0, HostKey::pause},
+        {SDLK_p, KMOD_LALT, HostKey::pause},
+        {SDLK_RETURN, 0, HostKey::none},              // Enter is the show's
+        {SDLK_RETURN, KMOD_LCTRL | KMOD_LALT, HostKey::none},
+        {SDLK_F5, 0, HostKey::none},                  // F5 alone is the show's
+        {SDLK_p, 0, HostKey::none},
+        {SDLK_p, KMOD_LCTRL, HostKey::none},          // Ctrl-P is code 16 for the show
+        {SDLK_a, KMOD_LALT, HostKey::none},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sdlwindow::hostkey(c.sym, c.mod), c.key) << SDL_GetKeyName(c.sym) << " " << c.mod;
+}
+
+TEST_F(WindowRun, AScaleLargerThanTheDesktopIsClampedWithOneLine) {
+    std::string shot = dir_ + "/start.png";
+    ASSERT_EQ(sh(BOOTSHOW_BIN " --headless --screenshot=" + shot + " /w"), 3);
+    Rgb start = readpngrgb(shot);
+    Program run({"DISPLAY=" + x_.display()}, "--scale=5 /w", dir_ + "/stderr");
+    EXPECT_TRUE(windowshows({&start}, 20, 2));
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+    EXPECT_EQ(readtext(dir_ + "/stderr"),
+              "bootshow: --scale=5 is larger than the desktop (1600 x 1200): the window opens at scale 2\n");
+}
+
+// Under a window manager, as on a desktop.
+class ManagedWindowRun : public WindowRun {
+protected:
+    bool managed() const override { return true; }
+
+    // Waits until the window's area is width x height (any, when 0) and shows the picture centred in it.
+    ::testing::AssertionResult showscentred(const Rgb& picture, int width = 0, int height = 0, double seconds = 20) {
+        int w = 0, h = 0;
+        bool ok = waitfor(seconds, [&] {
+            Window win = x_.findwindow();
+            if (!win) return false;
+            std::vector<uint32_t> px = x_.grab(win, w, h);
+            return (!width || (w == width && h == height)) && centred(px, w, h, picture);
+        });
+        if (ok) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window (" << w << " x " << h << ") did not show the picture centred"
+                                             << (width ? " in " + std::to_string(width) + " x " + std::to_string(height) : "");
+    }
+    bool titled(const std::string& title, double seconds = 20) {
+        return waitfor(seconds, [&] { Window w = x_.findwindow(); return w && x_.title(w) == title; });
+    }
+    Rgb startscreen() {
+        std::string shot = dir_ + "/start.png";
+        EXPECT_EQ(sh(BOOTSHOW_BIN " --headless --screenshot=" + shot + " /w"), 3);
+        Rgb start = readpngrgb(shot);
+        fs::remove(shot);
+        return start;
+    }
+};
+
+TEST_F(ManagedWindowRun, AltEnterAndF11ToggleFullScreenAndBackWithoutReachingTheShow) {
+    Rgb start = startscreen();
+    ASSERT_FALSE(start.empty());
+    Program run({"DISPLAY=" + x_.display()}, "--scale=1 /w", dir_ + "/stderr");
+    ASSERT_TRUE(showscentred(start, 640, 480));
+    for (const char* key : {"alt+Return", "F11"}) {
+        SCOPED_TRACE(key);
+        type(std::string("key ") + key);
+        EXPECT_TRUE(showscentred(start, 1600, 1200)) << "full screen, at scale 2";
+        type(std::string("key ") + key);
+        EXPECT_TRUE(showscentred(start, 640, 480)) << "back in the window, at scale 1";
+    }
+    // The start screen ends at any key that reaches the show: none did.
+    EXPECT_TRUE(titled("bootshow: waiting for a key"));
+    EXPECT_TRUE(run.running());
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+    EXPECT_EQ(readtext(dir_ + "/stderr"), "");
+}
+
+TEST_F(ManagedWindowRun, AResizeMaximiseAndTheManagersFullScreenRefitTheScale) {
+    Rgb start = startscreen();
+    ASSERT_FALSE(start.empty());
+    Program run({"DISPLAY=" + x_.display()}, "--scale=2 /w", dir_ + "/stderr");
+    ASSERT_TRUE(showscentred(start, 1280, 960));
+    std::string win = std::to_string(x_.findwindow());
+    struct Size {
+        int width, height;
+    } sizes[] = {{700, 500}, {1500, 1100}, {640, 480}, {1300, 970}};
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(std::to_string(z.width) + " x " + std::to_string(z.height));
+        ASSERT_EQ(sh("DISPLAY=" + x_.display() + " xdotool windowsize " + win + " " + std::to_string(z.width) + " " +
+                     std::to_string(z.height)),
+                  0);
+        EXPECT_TRUE(showscentred(start, z.width, z.height));
+    }
+    Window w = x_.findwindow();
+    x_.wmstate(w, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    EXPECT_TRUE(waitfor(20, [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(x_.dpy(), w, &a) && a.width == 1600 && a.height > 1100;
+    })) << "maximised";
+    EXPECT_TRUE(showscentred(start)) << "maximised";
+    x_.wmstate(w, false, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    EXPECT_TRUE(showscentred(start, 1300, 970)) << "restored";
+    x_.wmstate(w, true, "_NET_WM_STATE_FULLSCREEN");
+    EXPECT_TRUE(showscentred(start, 1600, 1200)) << "the window manager's full screen";
+    x_.wmstate(w, false, "_NET_WM_STATE_FULLSCREEN");
+    EXPECT_TRUE(showscentred(start, 1300, 970)) << "out of it";
+    EXPECT_TRUE(run.running());
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+}
+
+TEST_F(ManagedWindowRun, CtrlF5AndPrintScreenSaveTheDisplayedPictureAsAnIndexedPng) {
+    Rgb start = startscreen();
+    ASSERT_FALSE(start.empty());
+    Program run({"DISPLAY=" + x_.display()}, "--scale=1 /w", dir_ + "/stderr", dir_);
+    ASSERT_TRUE(showscentred(start, 640, 480));
+    std::string lines;
+    const char* keys[] = {"ctrl+F5", "Print"};
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(keys[i]);
+        char name[32];
+        std::snprintf(name, sizeof name, "bootshow-%04d.png", i + 1);
+        lines += "bootshow: the picture is in " + fs::canonical(dir_).string() + "/" + name + "\n";
+        type(std::string("key ") + keys[i]);
+        // The line comes once the file is whole.
+        EXPECT_TRUE(waitfor(20, [&] { return readtext(dir_ + "/stderr") == lines; })) << readtext(dir_ + "/stderr");
+        IndexedPng png;
+        ASSERT_TRUE(readindexedpng(dir_ + "/" + name, png));
+        EXPECT_EQ(png.width, 640);
+        EXPECT_EQ(png.height, 480);
+        EXPECT_EQ(png.depth, 8);
+        EXPECT_EQ(png.colortype, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.palettesize, 256);
+        Rgb saved = readpngrgb(dir_ + "/" + name);
+        EXPECT_TRUE(saved == start);
+        int w = 0, h = 0;
+        std::vector<uint32_t> shown = x_.grab(x_.findwindow(), w, h);
+        EXPECT_TRUE(centred(shown, w, h, saved)) << "the PNG is what the window shows";
+    }
+    EXPECT_TRUE(titled("bootshow: waiting for a key")) << "the keys did not reach the show";
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+}
+
+TEST_F(ManagedWindowRun, PauseFreezesThePictureAndTheShowGoesOnWhereItStopped) {
+    ASSERT_EQ(sh(BOOTSHOW_BIN " --headless --frames=" + dir_ + "/reference /k2"), 2);
+    std::vector<NumberedFrame> ref = readframes(dir_ + "/reference");
+    ASSERT_GT(ref.size(), 100u);
+
+    Program run({"DISPLAY=" + x_.display()}, "--scale=1 --frames=" + dir_ + "/frames /k2", dir_ + "/stderr", dir_);
+    ASSERT_TRUE(titled("bootshow: playing"));
+    // Into the emblem: a picture with ink.
+    ASSERT_TRUE(waitfor(20, [&] {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px = x_.grab(x_.findwindow(), w, h);
+        return std::count_if(px.begin(), px.end(), [](uint32_t c) { return c != 0; }) > 1000;
+    }));
+    type("key Pause");
+    ASSERT_TRUE(titled("bootshow: paused", 10));
+    int w = 0, h = 0;
+    std::vector<uint32_t> frozen = x_.grab(x_.findwindow(), w, h);
+    ASSERT_EQ(frozen.size(), 640u * 480);
+    // Frozen for a measured time: 1.5 s are 90 retraces at 60 Hz.
+    auto since = Clock::now();
+    int looks = 0;
+    while (Clock::now() - since < std::chrono::milliseconds(1500)) {
+        EXPECT_TRUE(x_.grab(x_.findwindow(), w, h) == frozen) << "after " << looks << " looks";
+        looks++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The picture saved while paused is the frozen one.
+    type("key ctrl+F5");
+    EXPECT_TRUE(waitfor(20, [&] { return readtext(dir_ + "/stderr").find("bootshow-0001.png") != std::string::npos; }));
+    EXPECT_TRUE(readpngrgb(dir_ + "/bootshow-0001.png") == Rgb(frozen.begin(), frozen.end()));
+    type("key alt+p");
+    EXPECT_TRUE(titled("bootshow: playing", 10));
+    EXPECT_EQ(run.wait(40), 2);
+
+    // The same pictures as the headless run, in the same order, none lost
+    // and none added, and the clock stood still: the picture after the
+    // frozen one came a few retraces after it, not 90.
+    std::vector<NumberedFrame> got = readframes(dir_ + "/frames");
+    ASSERT_EQ(got.size(), ref.size());
+    size_t at = got.size();
+    for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_TRUE(got[i].rgb == ref[i].rgb) << "picture " << i << " (retrace " << got[i].retrace << ")";
+        if (got[i].rgb == Rgb(frozen.begin(), frozen.end())) at = i;
+    }
+    ASSERT_LT(at + 1, got.size()) << "the frozen picture is one of the show's, not its last";
+    EXPECT_LT(got[at + 1].retrace - got[at].retrace, 30u);
+}
+
+TEST_F(ManagedWindowRun, LosingTheXConnectionEndsTheRunWithCompleteOutputsAndStatus6) {
+    struct Case {
+        const char* what;
+        bool ownserver;  // the server itself goes away: one of this case's own, that the test does not talk to
+    } cases[] = {{"the window killed", false}, {"the X server gone", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string display = x_.display();
+        pid_t server = -1;
+        if (c.ownserver) {
+            server = startxvfb(display);
+            ASSERT_FALSE(display.empty());
+        }
+        std::string gif = dir_ + "/run.gif", png = dir_ + "/last.png", frames = dir_ + "/frames";
+        Program run({"DISPLAY=" + display}, "--record=" + gif + " --screenshot=" + png + " --frames=" + frames,
+                    dir_ + "/stderr");
+        // Into the emblem: the frames folder fills while the window shows them.
+        ASSERT_TRUE(waitfor(30, [&] { return fs::exists(frames) && std::distance(fs::directory_iterator(frames), {}) > 30; }));
+        if (c.ownserver) stopxvfb(server);
+        else ASSERT_EQ(sh("DISPLAY=" + display + " xdotool windowkill " + std::to_string(x_.findwindow())), 0);
+        EXPECT_EQ(run.wait(20), host::kStatusLost);
+        EXPECT_EQ(readtext(dir_ + "/stderr"), "bootshow: the connection to the display " + display + " was lost\n");
+        DecodedGif decoded = decodegif(gif);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_GT(decoded.frames.size(), 5u);
+        Rgb last = readpngrgb(png);
+        std::vector<NumberedFrame> written = readframes(frames);
+        ASSERT_FALSE(written.empty());
+        EXPECT_TRUE(!last.empty() && decoded.frames.back().canvas == last && written.back().rgb == last);
+        std::vector<std::string> left;
+        for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename());
+        for (auto& e : fs::directory_iterator(frames))
+            if (e.path().extension() != ".png") left.push_back(e.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"frames", "last.png", "run.gif", "stderr"})) << "no temporary files";
+        fs::remove_all(frames), fs::remove(gif), fs::remove(png);
     }
 }
 
