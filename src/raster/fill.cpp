@@ -62,6 +62,56 @@ static void swapcorners(Quad& q, int i, int j) {
     q.y[j] = t;
 }
 
+// The byte of the mapped bank at linear offset lin, which is pixel (x, y);
+// pixaddr (x, y) where lin lies in another bank.
+static FarPtr stepped(uint32_t lin, int16_t x, int16_t y) {
+    uint32_t inbank = lin - bankbase();
+    return inbank <= 0xFFFF ? farp(video.mode.WinASegment, (uint16_t)inbank) : pixaddr(x, y);
+}
+
+// The span table of a shape h rows high below its top row, or none (with
+// the message) when it cannot be had. A height that wraps to -1 would ask
+// for a table of no rows, which the edges would then write past: it is as
+// far beyond a table as 8192 rows are.
+static SpanTable shapetable(int16_t h) {
+    SpanTable table = h >= 0 ? tableget(wrap16(h + 1)) : nullptr;
+    if (!table) errorf("Can't alloc on function \"boxfill\".\n");
+    return table;
+}
+
+// Each row of the table as hline draws it, its two ends in either order and
+// clipped to the page. The rows lie one scan line apart, and so do their
+// addresses.
+static void drawtable(const SpanRow* table, int16_t top, int16_t h, int16_t colour) {
+    const int16_t width = (int16_t)video.mode.XResolution, height = (int16_t)video.mode.YResolution;
+    const uint32_t pattern = fillpattern(colour);
+    // The rows on the page: top + i from 0 to height - 1.
+    int32_t first = top < 0 ? -(int32_t)top : 0;
+    int32_t last = (int32_t)top + h >= height ? (int32_t)height - 1 - top : h;
+    uint32_t rowbase = 0;  // the linear offset of x = 0 on the row in hand, once a row has been drawn
+    bool based = false;
+    for (int32_t i = first; i <= last; i++, rowbase += video.pitch) {
+        int16_t x1 = table[i].x[0], x2 = table[i].x[1], y = (int16_t)(top + i);
+        if (x2 < x1) {
+            int16_t t = x1;
+            x1 = x2;
+            x2 = t;
+        }
+        if (x1 >= width || x2 < 0) continue;
+        if (x1 < 0) x1 = 0;
+        if (x2 >= width) x2 = wrap16(width - 1);
+        FarPtr at;
+        if (based) {
+            at = stepped(rowbase + (uint16_t)x1, x1, y);
+        } else {
+            at = pixaddr(x1, y);
+            rowbase = bankbase() + fpoff(at) - (uint16_t)x1;
+            based = true;
+        }
+        spanat(at, x1, y, (uint16_t)(x2 - x1 + 1), pattern);
+    }
+}
+
 void boxfill(Quad& q, int16_t colour) {
     for (int i = 0; i < 3; i++)
         for (int j = i + 1; j < 4; j++)
@@ -71,11 +121,8 @@ void boxfill(Quad& q, int16_t colour) {
         if (q.y[i] == q.y[i + 1] && q.x[i] > q.x[i + 1]) swapcorners(q, i, i + 1);
 
     int16_t h = wrap16(q.y[3] - q.y[0]);
-    SpanTable table = tableget(wrap16(h + 1));
-    if (!table) {
-        errorf("Can't alloc on function \"boxfill\".\n");
-        return;
-    }
+    SpanTable table = shapetable(h);
+    if (!table) return;
     if (h == 0) {
         // All four corners on one scanline: no edge writes the row, so it
         // gets the run from the smallest to the largest x.
@@ -92,23 +139,78 @@ void boxfill(Quad& q, int16_t colour) {
     edgescan(q.x[0], q.y[0], q.x[2], q.y[2], table, 0, 0);
     edgescan(q.x[1], q.y[1], q.x[3], q.y[3], table, 1, wrap16(q.y[1] - q.y[0]));
     edgescan(q.x[2], q.y[2], q.x[3], q.y[3], table, 0, wrap16(q.y[2] - q.y[0]));
-    for (int16_t i = 0; i <= h; i++) hline(table[i].x[0], table[i].x[1], wrap16(q.y[0] + i), colour);
+    drawtable(table, q.y[0], h, colour);
     tableput(table);
 }
 
+// Rows top to bottom from x = left to right, all on the page: the address
+// steps one scan line a row.
+static void fillrows(int16_t left, int16_t right, int16_t top, int16_t bottom, uint32_t pattern) {
+    uint16_t n = (uint16_t)(right - left + 1);
+    FarPtr at = pixaddr(left, top);
+    uint32_t lin = bankbase() + fpoff(at);
+    for (int16_t y = top;;) {
+        spanat(at, left, y, n, pattern);
+        if (y == bottom) break;
+        y = wrap16(y + 1);
+        lin += video.pitch;
+        at = stepped(lin, left, y);
+    }
+}
+
+// Whole scan lines top to bottom where they follow each other in display
+// memory without a gap: one run of stores up to each bank's end. A run that
+// ends at the window's end moves the window on, as a span does.
+static void fillblock(int16_t top, int16_t bottom, uint32_t pattern) {
+    const uint32_t pitch = video.pitch;
+    uint32_t left = (uint32_t)(bottom - top + 1) * pitch, done = 0;
+    cursor = pixaddr(0, top);
+    for (;;) {
+        uint32_t room = 0x10000u - fpoff(cursor);
+        if (left < room) break;
+        fillat(cursor, room, pattern);
+        left -= room;
+        done += room;
+        cursor = pixaddr((int16_t)(done % pitch), (int16_t)(top + done / pitch));
+    }
+    cursor = fillat(cursor, left, pattern);
+}
+
+// The rectangle's rows clipped as hline clips them.
+static void fillrect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    int16_t left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+    int16_t top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+    int16_t width = (int16_t)video.mode.XResolution, height = (int16_t)video.mode.YResolution;
+    if (left >= width || right < 0 || bottom < 0 || top >= height) return;
+    if (left < 0) left = 0;
+    if (right >= width) right = wrap16(width - 1);
+    if (top < 0) top = 0;
+    if (bottom >= height) bottom = wrap16(height - 1);
+    uint32_t pattern = fillpattern(colour);
+    if (left == 0 && right == wrap16(width - 1) && video.pitch == video.mode.XResolution)
+        fillblock(top, bottom, pattern);
+    else
+        fillrows(left, right, top, bottom, pattern);
+}
+
+// A rectangle is what boxfill makes of its four corners: every scan line
+// from the top to the bottom y between the two x values. It asks for the
+// span table that boxfill would, so that without the memory it reports and
+// draws nothing as boxfill does.
 void rectfill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
-    Quad q = {{x1, x2, x1, x2}, {y1, y1, y2, y2}};
-    boxfill(q, colour);
+    SpanTable table = shapetable(y1 < y2 ? wrap16(y2 - y1) : wrap16(y1 - y2));
+    if (!table) return;
+    tableput(table);
+    fillrect(x1, y1, x2, y2, colour);
 }
 
 void gcls(int16_t colour) {
     int16_t right = wrap16(video.mode.XResolution - 1);
     int16_t bottom = wrap16(video.mode.YResolution - 1);
-    Quad q = {{0, right, 0, right}, {0, 0, bottom, bottom}};
     setdrawpage(1);
-    boxfill(q, colour);
+    rectfill(0, 0, right, bottom, colour);
     setdrawpage(0);
-    boxfill(q, colour);
+    rectfill(0, 0, right, bottom, colour);
     showpage(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "display/display.h"
 #include "raster/raster.h"
 
 namespace bootshow {
@@ -24,6 +25,31 @@ inline void midpointstep(int16_t& x, int16_t& y, int16_t& d) {
     y = wrap16(y + 1);
     d = wrap16(d + 4 * y + 2);
 }
+
+// The four bytes of a colour, for the four-byte stores of a fill.
+inline uint32_t fillpattern(int16_t colour) { return lobyte((uint16_t)colour) * 0x01010101u; }
+
+// n bytes from at on (at most to the end of the window): the four-byte
+// pattern n / 4 times, then its low byte into each of the n mod 4 bytes
+// left. There is no alignment step. Gives the address past the run.
+inline FarPtr fillat(FarPtr at, uint32_t n, uint32_t pattern) {
+    uint16_t seg = fpseg(at), off = fpoff(at);
+    poke4(at, pattern, (uint16_t)(n / 4));
+    off = (uint16_t)(off + (n & ~3u));
+    for (uint16_t left = (uint16_t)(n % 4); left != 0; left--) {
+        pokeb(farp(seg, off), (uint8_t)pattern);
+        off = (uint16_t)(off + 1);
+    }
+    return farp(seg, off);
+}
+
+// spanfill's run of n bytes from an address already in hand: at is what
+// pixaddr (x, y) gave, and the run stays within that scanline.
+void spanat(FarPtr at, int16_t x, int16_t y, uint16_t n, uint32_t pattern);
+
+// The linear offset of byte 0 of the bank mapped last: with the offset of a
+// window address that pixaddr gave, the linear offset of that pixel.
+inline uint32_t bankbase() { return (uint32_t)(uint16_t)video.curbank << 16; }
 
 // A span table of rows rows from dynamic memory, or null when none can be
 // had. Its byte count is a signed 16-bit value, so a table of more than 8191

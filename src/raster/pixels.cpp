@@ -15,16 +15,10 @@ void pset(int16_t x, int16_t y, int16_t colour) {
     pokeb(pixaddr(x, y), lobyte((uint16_t)colour));
 }
 
-void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
-    // Always drawn from the left end, so that both directions give the same pixels.
-    if (x1 > x2) {
-        int16_t t = x1;
-        x1 = x2;
-        x2 = t;
-        t = y1;
-        y1 = y2;
-        y2 = t;
-    }
+// The one-pixel-at-a-time road: every pixel through pset. Kept for lines
+// whose 16-bit steps wrap (a coordinate difference over 16384), where the
+// pixels are what the wrapping makes of them.
+static void linebypixel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     int16_t dx = wrap16(x2 - x1);
     int16_t dy = wrap16(y2 - y1);
     int16_t sy = 1;
@@ -59,6 +53,200 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     }
 }
 
+// A line as its midpoint steps make it: pixel k (0 ... count) lies k steps
+// along the major axis and q(k) = floor((count / 2 + k * minor) / count)
+// steps along the minor one, each axis in its direction.
+struct LineSteps {
+    int32_t a, sa, extent_a;  // major axis: start, direction (+-1), page extent
+    int32_t b, sb, extent_b;  // minor axis
+    int32_t count, minor;     // the larger and the smaller of the two differences
+    bool steep;               // the major axis is y
+};
+
+static int32_t minorsteps(const LineSteps& l, int32_t k) { return (l.count / 2 + k * l.minor) / l.count; }
+
+static void pixelof(const LineSteps& l, int32_t k, int16_t& x, int16_t& y) {
+    int16_t a = (int16_t)(l.a + l.sa * k), b = (int16_t)(l.b + l.sb * minorsteps(l, k));
+    x = l.steep ? b : a;
+    y = l.steep ? a : b;
+}
+
+// The k on which a coordinate c + s * t lies within 0 ... extent - 1, as
+// a range of t.
+static void withinpage(int32_t c, int32_t s, int32_t extent, int32_t& lo, int32_t& hi) {
+    lo = s > 0 ? -c : c - (extent - 1);
+    hi = s > 0 ? extent - 1 - c : c;
+}
+
+// The pixels of the line that pset would keep: the k from first to last.
+// Both axes move monotonically, so they are one unbroken range.
+static bool visiblerange(const LineSteps& l, int32_t& first, int32_t& last) {
+    int32_t lo, hi, qlo, qhi;
+    withinpage(l.a, l.sa, l.extent_a, lo, hi);
+    first = lo > 0 ? lo : 0;
+    last = hi < l.count ? hi : l.count;
+    withinpage(l.b, l.sb, l.extent_b, qlo, qhi);
+    if (qhi < 0) return false;
+    int32_t h = l.count / 2;
+    if (qlo > 0) {
+        if (l.minor == 0) return false;
+        // The first k with q(k) >= qlo.
+        int32_t k = (qlo * l.count - h + l.minor - 1) / l.minor;
+        if (k > first) first = k;
+    }
+    if (l.minor != 0) {
+        // The last k with q(k) <= qhi.
+        int32_t k = ((qhi + 1) * l.count - h - 1) / l.minor;
+        if (k < last) last = k;
+    }
+    return first <= last;
+}
+
+// Where a step of the offset left the window: the pixel k through pixaddr,
+// which maps its bank.
+[[gnu::noinline]] static uint16_t linebank(const LineSteps& l, int32_t k) {
+    int16_t x, y;
+    pixelof(l, k, x, y);
+    return fpoff(pixaddr(x, y));
+}
+
+// The visible stretch of a line as the window address walks it: the offset
+// steps one byte or one scan line along the major axis, both at once where
+// the minor axis moves, and the bank is looked at only where a step carries
+// the offset out of the window. A step up the window is added as it is, a
+// step down as its complement modulo 64 KB, so that leaving the window is a
+// carry for the one and a missing carry for the other.
+struct LineWalk {
+    LineSteps steps;
+    int32_t last;                 // the k of the last visible pixel
+    uint16_t seg, off;            // the window address of the pixel in hand
+    int16_t err;                  // the midpoint walk's error term there
+    uint16_t straight, diagonal;  // the two steps of the offset, modulo 64 KB
+    uint8_t ink;
+};
+
+static inline bool leftwindow(uint16_t from, uint16_t to, bool up) { return up ? to < from : to > from; }
+
+// n pixels after the one in hand.
+template <bool straightup, bool diagonalup>
+static void walkline(LineWalk& w, uint16_t n) {
+    const int16_t minor = (int16_t)w.steps.minor, count = (int16_t)w.steps.count;
+    const uint16_t seg = w.seg, straight = w.straight, diagonal = w.diagonal;
+    const uint8_t ink = w.ink;
+    uint16_t off = w.off;
+    int16_t err = w.err;
+    for (;;) {
+        pokeb(farp(seg, off), ink);
+        if (n == 0) return;
+        n--;
+        uint16_t next;
+        bool left;
+        err = (int16_t)(err + minor);
+        if (err >= count) {
+            err = (int16_t)(err - count);
+            next = (uint16_t)(off + diagonal);
+            left = leftwindow(off, next, diagonalup);
+        } else {
+            next = (uint16_t)(off + straight);
+            left = leftwindow(off, next, straightup);
+        }
+        off = left ? linebank(w.steps, w.last - n) : next;
+    }
+}
+
+// A vertical line: one scan line a step.
+template <bool up>
+static void walkcolumn(LineWalk& w, uint16_t n) {
+    const uint16_t seg = w.seg, step = w.straight;
+    const uint8_t ink = w.ink;
+    uint16_t off = w.off;
+    for (;;) {
+        pokeb(farp(seg, off), ink);
+        if (n == 0) return;
+        n--;
+        uint16_t next = (uint16_t)(off + step);
+        off = leftwindow(off, next, up) ? linebank(w.steps, w.last - n) : next;
+    }
+}
+
+// A horizontal line is one run of bytes; the window moves on only when
+// bytes are left for the next bank.
+static void walkrow(FarPtr at, int16_t x, int16_t y, uint16_t n, uint8_t ink) {
+    uint32_t pattern = ink * 0x01010101u;
+    uint32_t room = 0x10000u - fpoff(at);
+    if (n > room) {
+        fillat(at, room, pattern);
+        at = pixaddr(wrap16(x + room), y);  // offset 0 of the next bank
+        n = (uint16_t)(n - room);
+    }
+    fillat(at, n, pattern);
+}
+
+void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    // Always drawn from the left end, so that both directions give the same pixels.
+    if (x1 > x2) {
+        int16_t t = x1;
+        x1 = x2;
+        x2 = t;
+        t = y1;
+        y1 = y2;
+        y2 = t;
+    }
+    int32_t dx = (int32_t)x2 - x1, dy = (int32_t)y2 - y1, sy = 1;
+    if (dy < 0) {
+        dy = -dy;
+        sy = -1;
+    }
+    const uint16_t width = video.mode.XResolution, height = video.mode.YResolution, pitch = video.pitch;
+    // Up to 16384 the error term of the 16-bit walk never wraps, and the pixels
+    // follow the formula; beyond, or on a page too wide for signed
+    // coordinates, every pixel goes its own way.
+    if (dx > 16384 || dy > 16384 || width > 32767 || height > 32767 || pitch < 2 || pitch > 32767) {
+        linebypixel(x1, y1, x2, y2, colour);
+        return;
+    }
+    if (dx == 0 && dy == 0) {
+        pset(x1, y1, colour);
+        return;
+    }
+    // Steep (dx < dy): y is the major axis, in the direction sy, and x steps right.
+    LineWalk w;
+    w.steps = dx < dy ? LineSteps{y1, sy, height, x1, 1, width, dy, dx, true}
+                      : LineSteps{x1, 1, width, y1, sy, height, dx, dy, false};
+    const LineSteps& l = w.steps;
+    int32_t first;
+    if (!visiblerange(l, first, w.last)) return;
+    int16_t x, y;
+    pixelof(l, first, x, y);
+    FarPtr at = pixaddr(x, y);
+    w.ink = lobyte((uint16_t)colour);
+    uint16_t n = (uint16_t)(w.last - first);
+    if (dy == 0) {
+        walkrow(at, x, y, (uint16_t)(n + 1), w.ink);
+        return;
+    }
+    w.seg = fpseg(at);
+    w.off = fpoff(at);
+    w.err = (int16_t)((l.count / 2 + first * l.minor) % l.count);
+    const uint16_t rowstep = sy > 0 ? pitch : (uint16_t)(0x10000u - pitch);
+    const bool down = sy > 0;
+    if (dx == 0) {
+        w.straight = rowstep;
+        if (down) walkcolumn<true>(w, n);
+        else walkcolumn<false>(w, n);
+    } else if (l.steep) {
+        w.straight = rowstep;
+        w.diagonal = (uint16_t)(rowstep + 1);
+        if (down) walkline<true, true>(w, n);
+        else walkline<false, false>(w, n);
+    } else {
+        w.straight = 1;
+        w.diagonal = (uint16_t)(rowstep + 1);
+        if (down) walkline<true, true>(w, n);
+        else walkline<true, false>(w, n);
+    }
+}
+
 void hline(int16_t x1, int16_t x2, int16_t y, int16_t colour) {
     if (x2 < x1) {
         int16_t t = x1;
@@ -73,38 +261,26 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t colour) {
     spanfill(x1, y, wrap16(x2 - x1 + 1), colour);
 }
 
-// n bytes from the cursor on, the four-byte pattern n / 4 times, then its
-// low byte into each of the n mod 4 bytes left; the cursor ends past the run.
-// There is no alignment step.
-static inline void fillbytes(uint16_t n, uint32_t pattern) {
-    uint16_t seg = fpseg(cursor), off = fpoff(cursor);
-    poke4(cursor, pattern, (uint16_t)(n / 4));
-    off = (uint16_t)(off + (n & ~3u));
-    for (uint16_t left = (uint16_t)(n % 4); left != 0; left--) {
-        pokeb(farp(seg, off), (uint8_t)pattern);
-        off = (uint16_t)(off + 1);
-    }
-    cursor = farp(seg, off);
-}
-
 // The part of a run up to the end of the window, room bytes, and the move
 // of the window to the next bank; the bytes of the run that are left. Out
 // of line: few runs cross a bank boundary, and the others stay short.
 [[gnu::noinline]] static uint16_t fillbankend(int16_t x, int16_t y, uint16_t room, uint16_t n, uint32_t pattern) {
-    fillbytes(room, pattern);
+    fillat(cursor, room, pattern);
     cursor = pixaddr(wrap16(x + room), y);  // the next bank, at offset 0
     return (uint16_t)(n - room);
 }
 
-void spanfill(int16_t x, int16_t y, int16_t count, int16_t colour) {
-    uint32_t pattern = lobyte((uint16_t)colour) * 0x01010101u;
-    uint16_t n = (uint16_t)count;
-    cursor = pixaddr(x, y);
+void spanat(FarPtr at, int16_t x, int16_t y, uint16_t n, uint32_t pattern) {
+    cursor = at;
     // Bytes left in the window; a cursor at offset 0 leaves "0", and then the
     // whole run fits. A run within one scanline crosses at most one boundary.
     uint16_t room = (uint16_t)(0x10000u - fpoff(cursor));
     if (room != 0 && n >= room) n = fillbankend(x, y, room, n, pattern);
-    fillbytes(n, pattern);
+    cursor = fillat(cursor, n, pattern);
+}
+
+void spanfill(int16_t x, int16_t y, int16_t count, int16_t colour) {
+    spanat(pixaddr(x, y), x, y, (uint16_t)count, fillpattern(colour));
 }
 
 }  // namespace bootshow
