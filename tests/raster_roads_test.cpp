@@ -367,6 +367,8 @@ TEST_P(FastRoads, DrawEveryByteAsThePixelRoadAndSwitchBanksNoMoreOften) {
         std::string text = call.text();
         std::string said;
         bool hadtable = true;
+        // Both roads start from the same window, so that their bank switches compare.
+        bypixel.window = fast.window;
         for (Road* road : {&fast, &bypixel}) {
             road->enter();
             uint32_t before = machine.stats.setwindow;
@@ -390,7 +392,6 @@ TEST_P(FastRoads, DrawEveryByteAsThePixelRoadAndSwitchBanksNoMoreOften) {
             FAIL() << "call " << i << ": " << text << ": display memory differs first at offset " << at << " ("
                    << int(fast.vram[at]) << " against " << int(bypixel.vram[at]) << " by pixel)";
         }
-        ASSERT_EQ(fast.window.curbank, bypixel.window.curbank) << "call " << i << ": " << text;
         // The window is where curbank says, and a bank is switched to only where the pixel road switches.
         if (fast.window.curbank >= 0) {
             ASSERT_EQ(fast.window.winbase, uint32_t(fast.window.curbank) << 16) << "call " << i << ": " << text;

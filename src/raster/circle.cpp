@@ -33,6 +33,17 @@ static void outerwalk(SpanTable outer, int16_t cx, int16_t r) {
     }
 }
 
+// Row y of the ring: one run where the hole does not reach, else the run on
+// either side of it.
+static void drawring(const SpanRow& in, const SpanRow& out, int16_t y, int16_t colour) {
+    if (in.x[0] == 0 && in.x[1] == 0) {
+        hline(out.x[0], out.x[1], y, colour);
+    } else {
+        hline(out.x[0], in.x[0], y, colour);
+        hline(in.x[1], out.x[1], y, colour);
+    }
+}
+
 void circlethick(int16_t cx, int16_t cy, int16_t rin, int16_t rout, int16_t colour) {
     // Row k of both tables serves scanlines cy - k and cy + k.
     int16_t rows = wrap16(rout + 1);
@@ -48,18 +59,11 @@ void circlethick(int16_t cx, int16_t cy, int16_t rin, int16_t rout, int16_t colo
     for (int16_t k = 0; k < rows; k++) inner[k].x[0] = inner[k].x[1] = 0;
     innerwalk(inner, cx, rin);
     outerwalk(outer, cx, rout);
-    for (int16_t k = 0; k < rows; k++) {
-        int16_t below = wrap16(cy + k), above = wrap16(cy - k);
-        if (inner[k].x[0] == 0 && inner[k].x[1] == 0) {
-            hline(outer[k].x[0], outer[k].x[1], below, colour);
-            hline(outer[k].x[0], outer[k].x[1], above, colour);
-        } else {
-            hline(outer[k].x[0], inner[k].x[0], below, colour);
-            hline(outer[k].x[0], inner[k].x[0], above, colour);
-            hline(inner[k].x[1], outer[k].x[1], below, colour);
-            hline(inner[k].x[1], outer[k].x[1], above, colour);
-        }
-    }
+    // All runs are of one colour, so their order does not change a byte:
+    // they go from the top row down, the upper half first, so that the
+    // window moves from bank to bank once rather than at every pair of rows.
+    for (int16_t k = wrap16(rows - 1); k >= 0; k--) drawring(inner[k], outer[k], wrap16(cy - k), colour);
+    for (int16_t k = 1; k < rows; k++) drawring(inner[k], outer[k], wrap16(cy + k), colour);
     tableput(outer);
     tableput(inner);
 }

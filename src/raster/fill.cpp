@@ -62,11 +62,23 @@ static void swapcorners(Quad& q, int i, int j) {
     q.y[j] = t;
 }
 
-// The byte of the mapped bank at linear offset lin, which is pixel (x, y);
-// pixaddr (x, y) where lin lies in another bank.
-static FarPtr stepped(uint32_t lin, int16_t x, int16_t y) {
-    uint32_t inbank = lin - bankbase();
-    return inbank <= 0xFFFF ? farp(video.mode.WinASegment, (uint16_t)inbank) : pixaddr(x, y);
+// Runs on scan lines from the top down. The linear offset of the row in
+// hand steps one scan line a row, and a run's address comes from pixaddr
+// only for the first run and for a run in a bank other than the one mapped.
+struct RowWalk {
+    uint32_t rowbase = 0;  // the linear offset of x = 0 on the row in hand, once based
+    bool based = false;
+};
+
+static inline FarPtr rowaddress(RowWalk& w, int16_t x, int16_t y) {
+    if (w.based) {
+        uint32_t inbank = w.rowbase + (uint16_t)x - bankbase();
+        if (inbank <= 0xFFFF) return farp(video.mode.WinASegment, (uint16_t)inbank);
+    }
+    FarPtr at = pixaddr(x, y);
+    w.rowbase = bankbase() + fpoff(at) - (uint16_t)x;
+    w.based = true;
+    return at;
 }
 
 // The span table of a shape h rows high below its top row, or none (with
@@ -88,9 +100,8 @@ static void drawtable(const SpanRow* table, int16_t top, int16_t h, int16_t colo
     // The rows on the page: top + i from 0 to height - 1.
     int32_t first = top < 0 ? -(int32_t)top : 0;
     int32_t last = (int32_t)top + h >= height ? (int32_t)height - 1 - top : h;
-    uint32_t rowbase = 0;  // the linear offset of x = 0 on the row in hand, once a row has been drawn
-    bool based = false;
-    for (int32_t i = first; i <= last; i++, rowbase += video.pitch) {
+    RowWalk w;
+    for (int32_t i = first; i <= last; i++, w.rowbase += video.pitch) {
         int16_t x1 = table[i].x[0], x2 = table[i].x[1], y = (int16_t)(top + i);
         if (x2 < x1) {
             int16_t t = x1;
@@ -100,15 +111,7 @@ static void drawtable(const SpanRow* table, int16_t top, int16_t h, int16_t colo
         if (x1 >= width || x2 < 0) continue;
         if (x1 < 0) x1 = 0;
         if (x2 >= width) x2 = wrap16(width - 1);
-        FarPtr at;
-        if (based) {
-            at = stepped(rowbase + (uint16_t)x1, x1, y);
-        } else {
-            at = pixaddr(x1, y);
-            rowbase = bankbase() + fpoff(at) - (uint16_t)x1;
-            based = true;
-        }
-        spanat(at, x1, y, (uint16_t)(x2 - x1 + 1), pattern);
+        putrun(rowaddress(w, x1, y), x1, y, (uint16_t)(x2 - x1 + 1), pattern);
     }
 }
 
@@ -143,37 +146,29 @@ void boxfill(Quad& q, int16_t colour) {
     tableput(table);
 }
 
-// Rows top to bottom from x = left to right, all on the page: the address
-// steps one scan line a row.
+// Rows top to bottom from x = left to right, all on the page.
 static void fillrows(int16_t left, int16_t right, int16_t top, int16_t bottom, uint32_t pattern) {
     uint16_t n = (uint16_t)(right - left + 1);
-    FarPtr at = pixaddr(left, top);
-    uint32_t lin = bankbase() + fpoff(at);
-    for (int16_t y = top;;) {
-        spanat(at, left, y, n, pattern);
-        if (y == bottom) break;
-        y = wrap16(y + 1);
-        lin += video.pitch;
-        at = stepped(lin, left, y);
-    }
+    RowWalk w;
+    for (int16_t y = top; y <= bottom; y = wrap16(y + 1), w.rowbase += video.pitch)
+        putrun(rowaddress(w, left, y), left, y, n, pattern);
 }
 
 // Whole scan lines top to bottom where they follow each other in display
-// memory without a gap: one run of stores up to each bank's end. A run that
-// ends at the window's end moves the window on, as a span does.
+// memory without a gap: one run of stores up to each bank's end.
 static void fillblock(int16_t top, int16_t bottom, uint32_t pattern) {
     const uint32_t pitch = video.pitch;
     uint32_t left = (uint32_t)(bottom - top + 1) * pitch, done = 0;
-    cursor = pixaddr(0, top);
+    FarPtr at = pixaddr(0, top);
     for (;;) {
-        uint32_t room = 0x10000u - fpoff(cursor);
-        if (left < room) break;
-        fillat(cursor, room, pattern);
+        uint32_t room = 0x10000u - fpoff(at);
+        if (left <= room) break;
+        fillat(at, room, pattern);
         left -= room;
         done += room;
-        cursor = pixaddr((int16_t)(done % pitch), (int16_t)(top + done / pitch));
+        at = pixaddr((int16_t)(done % pitch), (int16_t)(top + done / pitch));
     }
-    cursor = fillat(cursor, left, pattern);
+    fillat(at, left, pattern);
 }
 
 // The rectangle's rows clipped as hline clips them.

@@ -43,13 +43,22 @@ inline FarPtr fillat(FarPtr at, uint32_t n, uint32_t pattern) {
     return farp(seg, off);
 }
 
-// spanfill's run of n bytes from an address already in hand: at is what
-// pixaddr (x, y) gave, and the run stays within that scanline.
-void spanat(FarPtr at, int16_t x, int16_t y, uint16_t n, uint32_t pattern);
-
 // The linear offset of byte 0 of the bank mapped last: with the offset of a
 // window address that pixaddr gave, the linear offset of that pixel.
 inline uint32_t bankbase() { return (uint32_t)(uint16_t)video.curbank << 16; }
+
+// A run of n bytes of one scan line from at, the window address of pixel
+// (x, y): up to the end of the window, and the rest from offset 0 of the
+// next bank, which is mapped only when bytes are left for it.
+inline void putrun(FarPtr at, int16_t x, int16_t y, uint16_t n, uint32_t pattern) {
+    uint32_t room = 0x10000u - fpoff(at);
+    if (n > room) {
+        fillat(at, room, pattern);
+        at = pixaddr(wrap16(x + room), y);
+        n = (uint16_t)(n - room);
+    }
+    fillat(at, n, pattern);
+}
 
 // A span table of rows rows from dynamic memory, or null when none can be
 // had. Its byte count is a signed 16-bit value, so a table of more than 8191

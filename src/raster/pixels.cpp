@@ -169,19 +169,6 @@ static void walkcolumn(LineWalk& w, uint16_t n) {
     }
 }
 
-// A horizontal line is one run of bytes; the window moves on only when
-// bytes are left for the next bank.
-static void walkrow(FarPtr at, int16_t x, int16_t y, uint16_t n, uint8_t ink) {
-    uint32_t pattern = ink * 0x01010101u;
-    uint32_t room = 0x10000u - fpoff(at);
-    if (n > room) {
-        fillat(at, room, pattern);
-        at = pixaddr(wrap16(x + room), y);  // offset 0 of the next bank
-        n = (uint16_t)(n - room);
-    }
-    fillat(at, n, pattern);
-}
-
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     // Always drawn from the left end, so that both directions give the same pixels.
     if (x1 > x2) {
@@ -222,7 +209,7 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     w.ink = lobyte((uint16_t)colour);
     uint16_t n = (uint16_t)(w.last - first);
     if (dy == 0) {
-        walkrow(at, x, y, (uint16_t)(n + 1), w.ink);
+        putrun(at, x, y, (uint16_t)(n + 1), fillpattern(colour));
         return;
     }
     w.seg = fpseg(at);
@@ -270,17 +257,15 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t colour) {
     return (uint16_t)(n - room);
 }
 
-void spanat(FarPtr at, int16_t x, int16_t y, uint16_t n, uint32_t pattern) {
-    cursor = at;
+void spanfill(int16_t x, int16_t y, int16_t count, int16_t colour) {
+    uint32_t pattern = fillpattern(colour);
+    uint16_t n = (uint16_t)count;
+    cursor = pixaddr(x, y);
     // Bytes left in the window; a cursor at offset 0 leaves "0", and then the
     // whole run fits. A run within one scanline crosses at most one boundary.
     uint16_t room = (uint16_t)(0x10000u - fpoff(cursor));
     if (room != 0 && n >= room) n = fillbankend(x, y, room, n, pattern);
     cursor = fillat(cursor, n, pattern);
-}
-
-void spanfill(int16_t x, int16_t y, int16_t count, int16_t colour) {
-    spanat(pixaddr(x, y), x, y, (uint16_t)count, fillpattern(colour));
 }
 
 }  // namespace bootshow
