@@ -5,6 +5,7 @@
 // of display memory compared after every call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -210,6 +211,7 @@ public:
     int16_t x(bool nearby = false) { return coord(640, false, nearby); }
     int16_t y(bool nearby = false) { return coord(480, true, nearby); }
     int16_t colour() { return (int16_t)(chance(10) ? pick(-32768, 32767) : pick(0, 255)); }
+    std::mt19937& rng() { return rng_; }
 
 private:
     std::mt19937 rng_;
@@ -272,7 +274,12 @@ Call randomcall(Calls& c) {
         // A turned square about a centre, or four corners anywhere near the
         // page: the edges stay short enough for the walk's 16-bit steps, so
         // that every row of the span table is written.
-        if (c.chance(70)) {
+        if (c.chance(20)) {  // an upright rectangle, its corners in any order
+            int16_t xs[2] = {c.x(true), c.x(true)}, ys[2] = {c.y(true), c.y(true)};
+            int order[4] = {0, 1, 2, 3};
+            std::shuffle(order, order + 4, c.rng());
+            for (int i = 0; i < 4; i++) call.a[i] = xs[order[i] & 1], call.a[4 + i] = ys[order[i] >> 1];
+        } else if (c.chance(70)) {
             int cx = c.x(true), cy = c.y(true), d = c.pick(-300, 300), e = c.pick(-300, 300);
             int xs[4] = {cx + d, cx - e, cx - d, cx + e}, ys[4] = {cy + e, cy + d, cy - e, cy - d};
             for (int i = 0; i < 4; i++) call.a[i] = (int16_t)xs[i], call.a[4 + i] = (int16_t)ys[i];

@@ -70,15 +70,16 @@ struct RowWalk {
     bool based = false;
 };
 
-static inline FarPtr rowaddress(RowWalk& w, int16_t x, int16_t y) {
+// The window offset of pixel (x, y) on the row in hand.
+static inline uint16_t rowoffset(RowWalk& w, int16_t x, int16_t y) {
     if (w.based) {
         uint32_t inbank = w.rowbase + (uint16_t)x - bankbase();
-        if (inbank <= 0xFFFF) return farp(video.mode.WinASegment, (uint16_t)inbank);
+        if (inbank <= 0xFFFF) return (uint16_t)inbank;
     }
-    FarPtr at = pixaddr(x, y);
-    w.rowbase = bankbase() + fpoff(at) - (uint16_t)x;
+    uint16_t off = fpoff(pixaddr(x, y));
+    w.rowbase = bankbase() + off - (uint16_t)x;
     w.based = true;
-    return at;
+    return off;
 }
 
 // The span table of a shape h rows high below its top row, or none (with
@@ -111,8 +112,50 @@ static void drawtable(const SpanRow* table, int16_t top, int16_t h, int16_t colo
         if (x1 >= width || x2 < 0) continue;
         if (x1 < 0) x1 = 0;
         if (x2 >= width) x2 = wrap16(width - 1);
-        putrun(rowaddress(w, x1, y), x1, y, (uint16_t)(x2 - x1 + 1), pattern);
+        putrun(rowoffset(w, x1, y), x1, y, (uint16_t)(x2 - x1 + 1), pattern);
     }
+}
+
+// Rows top to bottom from x = left to right, all on the page.
+static void fillrows(int16_t left, int16_t right, int16_t top, int16_t bottom, uint32_t pattern) {
+    uint16_t n = (uint16_t)(right - left + 1);
+    RowWalk w;
+    for (int16_t y = top; y <= bottom; y = wrap16(y + 1), w.rowbase += video.pitch)
+        putrun(rowoffset(w, left, y), left, y, n, pattern);
+}
+
+// Whole scan lines top to bottom where they follow each other in display
+// memory without a gap: one run of stores up to each bank's end.
+static void fillblock(int16_t top, int16_t bottom, uint32_t pattern) {
+    const uint32_t pitch = video.pitch;
+    uint32_t left = (uint32_t)(bottom - top + 1) * pitch, done = 0;
+    uint16_t off = fpoff(pixaddr(0, top));
+    for (;;) {
+        uint32_t room = 0x10000u - off;
+        if (left <= room) break;
+        fillwindow(off, room, pattern);
+        left -= room;
+        done += room;
+        off = fpoff(pixaddr((int16_t)(done % pitch), (int16_t)(top + done / pitch)));
+    }
+    fillwindow(off, left, pattern);
+}
+
+// The rectangle's rows clipped as hline clips them.
+static void fillrect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    int16_t left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+    int16_t top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+    int16_t width = (int16_t)video.mode.XResolution, height = (int16_t)video.mode.YResolution;
+    if (left >= width || right < 0 || bottom < 0 || top >= height) return;
+    if (left < 0) left = 0;
+    if (right >= width) right = wrap16(width - 1);
+    if (top < 0) top = 0;
+    if (bottom >= height) bottom = wrap16(height - 1);
+    uint32_t pattern = fillpattern(colour);
+    if (left == 0 && right == wrap16(width - 1) && video.pitch == video.mode.XResolution)
+        fillblock(top, bottom, pattern);
+    else
+        fillrows(left, right, top, bottom, pattern);
 }
 
 void boxfill(Quad& q, int16_t colour) {
@@ -126,6 +169,12 @@ void boxfill(Quad& q, int16_t colour) {
     int16_t h = wrap16(q.y[3] - q.y[0]);
     SpanTable table = shapetable(h);
     if (!table) return;
+    // An upright rectangle: every row runs from x0 to x1, without its edges walked.
+    if (q.y[0] == q.y[1] && q.y[2] == q.y[3] && q.x[0] == q.x[2] && q.x[1] == q.x[3]) {
+        tableput(table);
+        fillrect(q.x[0], q.y[0], q.x[1], q.y[3], colour);
+        return;
+    }
     if (h == 0) {
         // All four corners on one scanline: no edge writes the row, so it
         // gets the run from the smallest to the largest x.
@@ -144,48 +193,6 @@ void boxfill(Quad& q, int16_t colour) {
     edgescan(q.x[2], q.y[2], q.x[3], q.y[3], table, 0, wrap16(q.y[2] - q.y[0]));
     drawtable(table, q.y[0], h, colour);
     tableput(table);
-}
-
-// Rows top to bottom from x = left to right, all on the page.
-static void fillrows(int16_t left, int16_t right, int16_t top, int16_t bottom, uint32_t pattern) {
-    uint16_t n = (uint16_t)(right - left + 1);
-    RowWalk w;
-    for (int16_t y = top; y <= bottom; y = wrap16(y + 1), w.rowbase += video.pitch)
-        putrun(rowaddress(w, left, y), left, y, n, pattern);
-}
-
-// Whole scan lines top to bottom where they follow each other in display
-// memory without a gap: one run of stores up to each bank's end.
-static void fillblock(int16_t top, int16_t bottom, uint32_t pattern) {
-    const uint32_t pitch = video.pitch;
-    uint32_t left = (uint32_t)(bottom - top + 1) * pitch, done = 0;
-    FarPtr at = pixaddr(0, top);
-    for (;;) {
-        uint32_t room = 0x10000u - fpoff(at);
-        if (left <= room) break;
-        fillat(at, room, pattern);
-        left -= room;
-        done += room;
-        at = pixaddr((int16_t)(done % pitch), (int16_t)(top + done / pitch));
-    }
-    fillat(at, left, pattern);
-}
-
-// The rectangle's rows clipped as hline clips them.
-static void fillrect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
-    int16_t left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
-    int16_t top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-    int16_t width = (int16_t)video.mode.XResolution, height = (int16_t)video.mode.YResolution;
-    if (left >= width || right < 0 || bottom < 0 || top >= height) return;
-    if (left < 0) left = 0;
-    if (right >= width) right = wrap16(width - 1);
-    if (top < 0) top = 0;
-    if (bottom >= height) bottom = wrap16(height - 1);
-    uint32_t pattern = fillpattern(colour);
-    if (left == 0 && right == wrap16(width - 1) && video.pitch == video.mode.XResolution)
-        fillblock(top, bottom, pattern);
-    else
-        fillrows(left, right, top, bottom, pattern);
 }
 
 // A rectangle is what boxfill makes of its four corners: every scan line

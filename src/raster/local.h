@@ -29,35 +29,37 @@ inline void midpointstep(int16_t& x, int16_t& y, int16_t& d) {
 // The four bytes of a colour, for the four-byte stores of a fill.
 inline uint32_t fillpattern(int16_t colour) { return lobyte((uint16_t)colour) * 0x01010101u; }
 
-// n bytes from at on (at most to the end of the window): the four-byte
-// pattern n / 4 times, then its low byte into each of the n mod 4 bytes
-// left. There is no alignment step. Gives the address past the run.
-inline FarPtr fillat(FarPtr at, uint32_t n, uint32_t pattern) {
-    uint16_t seg = fpseg(at), off = fpoff(at);
-    poke4(at, pattern, (uint16_t)(n / 4));
-    off = (uint16_t)(off + (n & ~3u));
-    for (uint16_t left = (uint16_t)(n % 4); left != 0; left--) {
-        pokeb(farp(seg, off), (uint8_t)pattern);
-        off = (uint16_t)(off + 1);
+// n bytes of a fill from offset off of the window on, at most to its end:
+// the four-byte pattern n / 4 times from off, with no alignment step, and
+// where n is not a multiple of four, the four bytes that end the run once
+// more (over bytes that already hold the colour); a run of fewer than four
+// bytes byte by byte. Gives the offset past the run.
+inline uint16_t fillwindow(uint16_t off, uint32_t n, uint32_t pattern) {
+    const uint16_t seg = video.mode.WinASegment;  // where pixaddr's addresses lie
+    if (n >= 4) {
+        poke4(farp(seg, off), pattern, (uint16_t)(n / 4));
+        if (n % 4 != 0) poke4(farp(video.mode.WinASegment, (uint16_t)(off + n - 4)), pattern, 1);
+    } else {
+        for (uint16_t i = 0; i < n; i++) pokeb(farp(video.mode.WinASegment, (uint16_t)(off + i)), (uint8_t)pattern);
     }
-    return farp(seg, off);
+    return (uint16_t)(off + n);
 }
 
 // The linear offset of byte 0 of the bank mapped last: with the offset of a
 // window address that pixaddr gave, the linear offset of that pixel.
 inline uint32_t bankbase() { return (uint32_t)(uint16_t)video.curbank << 16; }
 
-// A run of n bytes of one scan line from at, the window address of pixel
+// A run of n bytes of one scan line from window offset off, that of pixel
 // (x, y): up to the end of the window, and the rest from offset 0 of the
 // next bank, which is mapped only when bytes are left for it.
-inline void putrun(FarPtr at, int16_t x, int16_t y, uint16_t n, uint32_t pattern) {
-    uint32_t room = 0x10000u - fpoff(at);
+inline void putrun(uint16_t off, int16_t x, int16_t y, uint16_t n, uint32_t pattern) {
+    uint32_t room = 0x10000u - off;
     if (n > room) {
-        fillat(at, room, pattern);
-        at = pixaddr(wrap16(x + room), y);
+        fillwindow(off, room, pattern);
+        off = fpoff(pixaddr(wrap16(x + room), y));
         n = (uint16_t)(n - room);
     }
-    fillat(at, n, pattern);
+    fillwindow(off, n, pattern);
 }
 
 // A span table of rows rows from dynamic memory, or null when none can be

@@ -17,8 +17,9 @@ void pset(int16_t x, int16_t y, int16_t colour) {
 
 // The one-pixel-at-a-time road: every pixel through pset. Kept for lines
 // whose 16-bit steps wrap (a coordinate difference over 16384), where the
-// pixels are what the wrapping makes of them.
-static void linebypixel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+// pixels are what the wrapping makes of them. The major axis is y when the
+// line is steep, x otherwise; x always steps right, y in the direction sy.
+[[gnu::noinline]] static void linebypixel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     int16_t dx = wrap16(x2 - x1);
     int16_t dy = wrap16(y2 - y1);
     int16_t sy = 1;
@@ -26,29 +27,20 @@ static void linebypixel(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t 
         dy = wrap16(-dy);
         sy = -1;
     }
+    // Also a single point and every exact diagonal are shallow.
+    bool steep = dx < dy;
+    int16_t major = steep ? dy : dx, minor = steep ? dx : dy;
     int16_t x = x1, y = y1;
-    if (dx < dy) {
-        int16_t err = half16(dy);
-        for (uint16_t n = (uint16_t)(dy + 1); n != 0; n--) {
-            pset(x, y, colour);
-            y = wrap16(y + sy);
-            err = wrap16(err + dx);
-            if (err >= dy) {
-                err = wrap16(err - dy);
-                x = wrap16(x + 1);
-            }
-        }
-    } else {
-        // Also a single point and every exact diagonal.
-        int16_t err = half16(dx);
-        for (uint16_t n = (uint16_t)(dx + 1); n != 0; n--) {
-            pset(x, y, colour);
-            x = wrap16(x + 1);
-            err = wrap16(err + dy);
-            if (err >= dx) {
-                err = wrap16(err - dx);
-                y = wrap16(y + sy);
-            }
+    int16_t err = half16(major);
+    for (uint16_t n = (uint16_t)(major + 1); n != 0; n--) {
+        pset(x, y, colour);
+        if (steep) y = wrap16(y + sy);
+        else x = wrap16(x + 1);
+        err = wrap16(err + minor);
+        if (err >= major) {
+            err = wrap16(err - major);
+            if (steep) x = wrap16(x + 1);
+            else y = wrap16(y + sy);
         }
     }
 }
@@ -102,70 +94,60 @@ static bool visiblerange(const LineSteps& l, int32_t& first, int32_t& last) {
     return first <= last;
 }
 
-// Where a step of the offset left the window: the pixel k through pixaddr,
-// which maps its bank.
-[[gnu::noinline]] static uint16_t linebank(const LineSteps& l, int32_t k) {
-    int16_t x, y;
-    pixelof(l, k, x, y);
-    return fpoff(pixaddr(x, y));
-}
-
-// The visible stretch of a line as the window address walks it: the offset
-// steps one byte or one scan line along the major axis, both at once where
-// the minor axis moves, and the bank is looked at only where a step carries
-// the offset out of the window. A step up the window is added as it is, a
-// step down as its complement modulo 64 KB, so that leaving the window is a
-// carry for the one and a missing carry for the other.
+// The walk along a line's visible pixels: the window offset steps one byte
+// or one scan line along the major axis, both at once where the minor axis
+// moves, and the bank is looked at only where a step carries the offset out
+// of the window. A step down the window is added as its complement modulo
+// 64 KB, so that leaving the window is a carry for a step up and a missing
+// carry for a step down.
 struct LineWalk {
-    LineSteps steps;
-    int32_t last;                 // the k of the last visible pixel
-    uint16_t seg, off;            // the window address of the pixel in hand
+    const LineSteps* steps;
+    int32_t last;                 // the k of the last pixel
+    uint16_t off;                 // the window offset of the first pixel
     int16_t err;                  // the midpoint walk's error term there
     uint16_t straight, diagonal;  // the two steps of the offset, modulo 64 KB
     uint8_t ink;
 };
 
-static inline bool leftwindow(uint16_t from, uint16_t to, bool up) { return up ? to < from : to > from; }
-
-// n pixels after the one in hand.
-template <bool straightup, bool diagonalup>
-static void walkline(LineWalk& w, uint16_t n) {
-    const int16_t minor = (int16_t)w.steps.minor, count = (int16_t)w.steps.count;
-    const uint16_t seg = w.seg, straight = w.straight, diagonal = w.diagonal;
-    const uint8_t ink = w.ink;
-    uint16_t off = w.off;
-    int16_t err = w.err;
-    for (;;) {
-        pokeb(farp(seg, off), ink);
-        if (n == 0) return;
-        n--;
-        uint16_t next;
-        bool left;
-        err = (int16_t)(err + minor);
-        if (err >= count) {
-            err = (int16_t)(err - count);
-            next = (uint16_t)(off + diagonal);
-            left = leftwindow(off, next, diagonalup);
-        } else {
-            next = (uint16_t)(off + straight);
-            left = leftwindow(off, next, straightup);
-        }
-        off = left ? linebank(w.steps, w.last - n) : next;
-    }
+// Where a step of the offset left the window: the pixel n before the last
+// through pixaddr, which maps its bank.
+[[gnu::noinline]] static uint16_t linebank(const LineWalk& w, uint16_t n) {
+    int16_t x, y;
+    pixelof(*w.steps, w.last - n, x, y);
+    return fpoff(pixaddr(x, y));
 }
 
-// A vertical line: one scan line a step.
+static inline bool leftwindow(uint16_t from, uint16_t to, bool up) { return up ? to < from : to > from; }
+
+// The window offset one step on: the step's sum, or where it left the
+// window, the offset of pixel k through pixaddr.
 template <bool up>
-static void walkcolumn(LineWalk& w, uint16_t n) {
-    const uint16_t seg = w.seg, step = w.straight;
+static inline uint16_t stepoff(const LineWalk& w, uint16_t off, uint16_t step, uint16_t n) {
+    uint16_t next = (uint16_t)(off + step);
+    if (leftwindow(off, next, up)) next = linebank(w, n);
+    return next;
+}
+
+// n pixels after the first. The error term is kept count below the walk's,
+// so that its sign says when the minor axis moves.
+template <bool straightup, bool diagonalup>
+static void walkline(const LineWalk& w, uint16_t n) {
+    const int16_t minor = (int16_t)w.steps->minor, count = (int16_t)w.steps->count;
     const uint8_t ink = w.ink;
     uint16_t off = w.off;
+    int16_t below = (int16_t)(w.err - count);
     for (;;) {
-        pokeb(farp(seg, off), ink);
+        // The segment as pixaddr gives it.
+        pokeb(farp(video.mode.WinASegment, off), ink);
         if (n == 0) return;
         n--;
-        uint16_t next = (uint16_t)(off + step);
-        off = leftwindow(off, next, up) ? linebank(w.steps, w.last - n) : next;
+        below = (int16_t)(below + minor);
+        if (below >= 0) {
+            below = (int16_t)(below - count);
+            off = stepoff<diagonalup>(w, off, w.diagonal, n);
+        } else {
+            off = stepoff<straightup>(w, off, w.straight, n);
+        }
     }
 }
 
@@ -184,11 +166,11 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
         dy = -dy;
         sy = -1;
     }
-    const uint16_t width = video.mode.XResolution, height = video.mode.YResolution, pitch = video.pitch;
+    const uint16_t width = video.mode.XResolution, height = video.mode.YResolution;
     // Up to 16384 the error term of the 16-bit walk never wraps, and the pixels
     // follow the formula; beyond, or on a page too wide for signed
     // coordinates, every pixel goes its own way.
-    if (dx > 16384 || dy > 16384 || width > 32767 || height > 32767 || pitch < 2 || pitch > 32767) {
+    if (dx > 16384 || dy > 16384 || width > 32767 || height > 32767 || video.pitch < 2 || video.pitch > 32767) {
         linebypixel(x1, y1, x2, y2, colour);
         return;
     }
@@ -197,41 +179,27 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
         return;
     }
     // Steep (dx < dy): y is the major axis, in the direction sy, and x steps right.
-    LineWalk w;
-    w.steps = dx < dy ? LineSteps{y1, sy, height, x1, 1, width, dy, dx, true}
-                      : LineSteps{x1, 1, width, y1, sy, height, dx, dy, false};
-    const LineSteps& l = w.steps;
-    int32_t first;
-    if (!visiblerange(l, first, w.last)) return;
+    const LineSteps l = dx < dy ? LineSteps{y1, sy, height, x1, 1, width, dy, dx, true}
+                                : LineSteps{x1, 1, width, y1, sy, height, dx, dy, false};
+    int32_t first, last;
+    if (!visiblerange(l, first, last)) return;
     int16_t x, y;
     pixelof(l, first, x, y);
     FarPtr at = pixaddr(x, y);
-    w.ink = lobyte((uint16_t)colour);
-    uint16_t n = (uint16_t)(w.last - first);
+    // A horizontal line is one run of bytes.
     if (dy == 0) {
-        putrun(at, x, y, (uint16_t)(n + 1), fillpattern(colour));
+        putrun(fpoff(at), x, y, (uint16_t)(last - first + 1), fillpattern(colour));
         return;
     }
-    w.seg = fpseg(at);
-    w.off = fpoff(at);
-    w.err = (int16_t)((l.count / 2 + first * l.minor) % l.count);
-    const uint16_t rowstep = sy > 0 ? pitch : (uint16_t)(0x10000u - pitch);
-    const bool down = sy > 0;
-    if (dx == 0) {
-        w.straight = rowstep;
-        if (down) walkcolumn<true>(w, n);
-        else walkcolumn<false>(w, n);
-    } else if (l.steep) {
-        w.straight = rowstep;
-        w.diagonal = (uint16_t)(rowstep + 1);
-        if (down) walkline<true, true>(w, n);
-        else walkline<false, false>(w, n);
-    } else {
-        w.straight = 1;
-        w.diagonal = (uint16_t)(rowstep + 1);
-        if (down) walkline<true, true>(w, n);
-        else walkline<true, false>(w, n);
-    }
+    const uint16_t pitch = video.pitch, down = sy > 0 ? pitch : (uint16_t)(0x10000u - pitch);
+    LineWalk w = {&l, last, fpoff(at), (int16_t)((l.count / 2 + first * l.minor) % l.count),
+                  l.steep ? down : (uint16_t)1, (uint16_t)(down + 1), lobyte((uint16_t)colour)};
+    uint16_t n = (uint16_t)(last - first);
+    // The steps up and down: +1 and +-pitch, and a diagonal of +-pitch + 1
+    // with pitch at least 2.
+    if (sy > 0) walkline<true, true>(w, n);
+    else if (l.steep) walkline<false, false>(w, n);
+    else walkline<true, false>(w, n);
 }
 
 void hline(int16_t x1, int16_t x2, int16_t y, int16_t colour) {
@@ -252,7 +220,7 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t colour) {
 // of the window to the next bank; the bytes of the run that are left. Out
 // of line: few runs cross a bank boundary, and the others stay short.
 [[gnu::noinline]] static uint16_t fillbankend(int16_t x, int16_t y, uint16_t room, uint16_t n, uint32_t pattern) {
-    fillat(cursor, room, pattern);
+    fillwindow(fpoff(cursor), room, pattern);
     cursor = pixaddr(wrap16(x + room), y);  // the next bank, at offset 0
     return (uint16_t)(n - room);
 }
@@ -265,7 +233,7 @@ void spanfill(int16_t x, int16_t y, int16_t count, int16_t colour) {
     // whole run fits. A run within one scanline crosses at most one boundary.
     uint16_t room = (uint16_t)(0x10000u - fpoff(cursor));
     if (room != 0 && n >= room) n = fillbankend(x, y, room, n, pattern);
-    cursor = fillat(cursor, n, pattern);
+    cursor = farp(fpseg(cursor), fillwindow(fpoff(cursor), n, pattern));
 }
 
 }  // namespace bootshow
