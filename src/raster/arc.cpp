@@ -101,8 +101,8 @@ struct ArcWalk {
     int8_t flags[9];
 };
 
-static void offer(const ArcWalk& w, int octant, int16_t x, int16_t y, int16_t column, int16_t row, bool start,
-                  bool end) {
+static void offerkept(const ArcWalk& w, int octant, int16_t x, int16_t y, int16_t column, int16_t row, bool start,
+                      bool end) {
     int8_t f = w.flags[octant];
     bool keep;
     if (w.wrap) keep = f == 1 || ((f & kStartTest) && start) || ((f & kEndTest) && end);
@@ -110,6 +110,13 @@ static void offer(const ArcWalk& w, int octant, int16_t x, int16_t y, int16_t co
     if (!keep) return;
     if (w.table) spanput(x, y, w.colour, column, row, w.table);
     else pset(x, y, w.colour);
+}
+
+// An octant outside the range keeps none of its points: those are not
+// offered at all.
+static inline void offer(const ArcWalk& w, int octant, int16_t x, int16_t y, int16_t column, int16_t row, bool start,
+                         bool end) {
+    if (w.flags[octant] != 0) offerkept(w, octant, x, y, column, row, start, end);
 }
 
 // The midpoint walk of one octant, each point offered for the eight octants

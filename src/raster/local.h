@@ -34,16 +34,7 @@ inline uint32_t fillpattern(int16_t colour) { return lobyte((uint16_t)colour) * 
 // where n is not a multiple of four, the four bytes that end the run once
 // more (over bytes that already hold the colour); a run of fewer than four
 // bytes byte by byte. Gives the offset past the run.
-inline uint16_t fillwindow(uint16_t off, uint32_t n, uint32_t pattern) {
-    const uint16_t seg = video.mode.WinASegment;  // where pixaddr's addresses lie
-    if (n >= 4) {
-        poke4(farp(seg, off), pattern, (uint16_t)(n / 4));
-        if (n % 4 != 0) poke4(farp(video.mode.WinASegment, (uint16_t)(off + n - 4)), pattern, 1);
-    } else {
-        for (uint16_t i = 0; i < n; i++) pokeb(farp(video.mode.WinASegment, (uint16_t)(off + i)), (uint8_t)pattern);
-    }
-    return (uint16_t)(off + n);
-}
+uint16_t fillwindow(uint16_t off, uint32_t n, uint32_t pattern);
 
 // The linear offset of byte 0 of the bank mapped last: with the offset of a
 // window address that pixaddr gave, the linear offset of that pixel.
@@ -52,15 +43,7 @@ inline uint32_t bankbase() { return (uint32_t)(uint16_t)video.curbank << 16; }
 // A run of n bytes of one scan line from window offset off, that of pixel
 // (x, y): up to the end of the window, and the rest from offset 0 of the
 // next bank, which is mapped only when bytes are left for it.
-inline void putrun(uint16_t off, int16_t x, int16_t y, uint16_t n, uint32_t pattern) {
-    uint32_t room = 0x10000u - off;
-    if (n > room) {
-        fillwindow(off, room, pattern);
-        off = fpoff(pixaddr(wrap16(x + room), y));
-        n = (uint16_t)(n - room);
-    }
-    fillwindow(off, n, pattern);
-}
+void putrun(uint16_t off, int16_t x, int16_t y, uint16_t n, uint32_t pattern);
 
 // A span table of rows rows from dynamic memory, or null when none can be
 // had. Its byte count is a signed 16-bit value, so a table of more than 8191

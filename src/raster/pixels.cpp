@@ -216,6 +216,27 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t colour) {
     spanfill(x1, y, wrap16(x2 - x1 + 1), colour);
 }
 
+uint16_t fillwindow(uint16_t off, uint32_t n, uint32_t pattern) {
+    const uint16_t seg = video.mode.WinASegment;  // where pixaddr's addresses lie
+    if (n >= 4) {
+        poke4(farp(seg, off), pattern, (uint16_t)(n / 4));
+        if (n % 4 != 0) poke4(farp(seg, (uint16_t)(off + n - 4)), pattern, 1);
+    } else {
+        for (uint16_t i = 0; i < n; i++) pokeb(farp(seg, (uint16_t)(off + i)), (uint8_t)pattern);
+    }
+    return (uint16_t)(off + n);
+}
+
+void putrun(uint16_t off, int16_t x, int16_t y, uint16_t n, uint32_t pattern) {
+    uint32_t room = 0x10000u - off;
+    if (n > room) {
+        fillwindow(off, room, pattern);
+        off = fpoff(pixaddr(wrap16(x + room), y));
+        n = (uint16_t)(n - room);
+    }
+    fillwindow(off, n, pattern);
+}
+
 // The part of a run up to the end of the window, room bytes, and the move
 // of the window to the next bank; the bytes of the run that are left. Out
 // of line: few runs cross a bank boundary, and the others stay short.
