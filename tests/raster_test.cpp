@@ -359,6 +359,24 @@ TEST_F(RasterRun, AFillWithoutMemoryLeavesTheShowRunning) {
     EXPECT_EQ(vpc::liveallocs(), 0u);
 }
 
+TEST_F(Raster, AShapeOf65536RowsIsRefusedRatherThanWrittenPastAnEmptyTable) {
+    // Its height wraps to -1 in 16 bits: a table of no rows, which the edges
+    // wrote past. It is refused as every shape too tall for a table is.
+    Quad q = {{10, 20, 10, 20}, {-32768, -32768, 32767, 32767}};
+    testing::internal::CaptureStderr();
+    boxfill(q, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't alloc on function \"boxfill\".\n");
+    Quad turned = {{15, 25, 15, 5}, {-32768, 0, 32767, 0}};
+    testing::internal::CaptureStderr();
+    boxfill(turned, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't alloc on function \"boxfill\".\n");
+    testing::internal::CaptureStderr();
+    rectfill(10, 32767, 20, -32768, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't alloc on function \"boxfill\".\n");
+    EXPECT_TRUE(drawn().empty());
+    EXPECT_EQ(vpc::liveallocs(), 0u);
+}
+
 TEST_F(Raster, ShapesTallerThanATableCanHoldAreRefusedLikeAFailedAllocation) {
     // 8192 rows would need 32768 bytes, which a signed 16-bit count cannot hold.
     Quad q = {{10, 20, 10, 20}, {-4000, -4000, 4191, 4191}};
