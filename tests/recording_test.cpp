@@ -168,7 +168,7 @@ class ShowRecording : public Bench {};
 
 TEST_F(ShowRecording, GifAndScreenshotEqualTheFramesOfTheSameRun) {
     std::string dir = scratchdir("showrec");
-    host::FrameWriter frames(dir + "/frames");
+    host::FrameWriter frames(dir + "/frames", vpc::hertz(60));
     fs::create_directories(dir + "/frames");
     host::GifRecorder gif(dir + "/show.gif", vpc::hertz(60));
     host::Screenshot shot(dir + "/last.png");

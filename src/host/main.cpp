@@ -92,7 +92,8 @@ void checkcollisions(const host::HostOptions& o, const std::vector<NamedFile>& f
 
 struct Outputs {
     std::vector<std::unique_ptr<host::Output>> all;
-    host::GifRecorder* gif = nullptr;  // the recording, when there is one
+    host::GifRecorder* gif = nullptr;     // the recording, when there is one
+    host::FrameWriter* frames = nullptr;  // the frames, when they are written
 };
 
 void addrecord(Outputs& outputs, const std::string& path, vpc::Refresh refresh) {
@@ -120,11 +121,17 @@ Outputs checkoutputs(const host::HostOptions& o) {
                 if (made) rmdir(o.frames.c_str());
                 fail(host::kStatusCantCreate, error);
             }
+        // What an earlier run left there would mix with this run's frames.
+        if (!host::clearframes(o.frames, error)) fail(host::kStatusCantCreate, error);
     }
     Outputs outputs;
     if (!o.record.empty()) addrecord(outputs, o.record, o.refresh);
     if (!o.screenshot.empty()) outputs.all.push_back(std::make_unique<host::Screenshot>(o.screenshot));
-    if (!o.frames.empty()) outputs.all.push_back(std::make_unique<host::FrameWriter>(o.frames));
+    if (!o.frames.empty()) {
+        auto frames = std::make_unique<host::FrameWriter>(o.frames, o.refresh);
+        outputs.frames = frames.get();
+        outputs.all.push_back(std::move(frames));
+    }
     return outputs;
 }
 
@@ -155,12 +162,19 @@ std::unique_ptr<vpc::Host> poweron(std::unique_ptr<MachineHost> host, const Outp
     std::fflush(stdout);
     if (window) window->close();
     bool ok = true;
-    for (auto& out : outputs.all) {
+    auto finishone = [&](host::Output* out) {
         std::string why;
         if (!out->finish(vpc::machine.retraces, why)) {
             std::fprintf(stderr, "bootshow: %s\n", why.c_str());
             ok = false;
         }
+    };
+    for (auto& out : outputs.all)
+        if (out.get() != outputs.frames) finishone(out.get());
+    // The frames last: a run that failed elsewhere leaves them without a manifest.
+    if (outputs.frames) {
+        if (!ok) outputs.frames->dropmanifest();
+        finishone(outputs.frames);
     }
     if (window) host::stopdesktop();
     if (ok && defaultrecord && outputs.gif->frameswritten() > 0)

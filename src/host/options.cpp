@@ -79,7 +79,9 @@ Options of this program:
                       --record or --screenshot, the run goes into
                       ./bootshow.gif)
   --frames=DIR        write DIR/NNNNNN.png for every retrace period N whose
-                      picture differs from the one written last
+                      picture differs from the one written last (an earlier
+                      run's frames there are removed first), then
+                      DIR/frames.ffconcat, FFmpeg's concat list of them
   --record=FILE.gif   write the whole run as an animated GIF
   --screenshot=FILE.png
                       write the last picture the display showed

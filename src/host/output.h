@@ -72,19 +72,29 @@ bool writestandardoutput(const std::string& text, std::string& error);
 bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error);
 inline uint8_t dacto8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
-// A name that the frames writer writes in its folder: NNNNNN.png.
+// The frames folder's list of the frames and their durations, in the format
+// of FFmpeg's concat demuxer: written last, only when every frame is whole.
+constexpr char kFramesManifest[] = "frames.ffconcat";
+// A name of the frames writer's own in its folder: NNNNNN.png (and its
+// temporary files), and the manifest.
 bool isframesfile(const std::string& name);
+// Removes the files of the frames writer's own from dir, which an earlier
+// run left there; false, with error, when one cannot be removed.
+bool clearframes(const std::string& dir, std::string& error);
 
 // DIR/NNNNNN.png for every retrace whose picture differs from the one
-// written last. The files are compressed by a few threads of their own: the
-// run goes on while they write.
+// written last, and at the end DIR/frames.ffconcat with each frame's true
+// duration. The files are compressed by a few threads of their own: the run
+// goes on while they write.
 class FrameWriter : public Output {
 public:
-    explicit FrameWriter(std::string dir) : dir_(std::move(dir)) {}
+    FrameWriter(std::string dir, vpc::Refresh rate) : dir_(std::move(dir)), rate_(rate) {}
     ~FrameWriter() override { stop(); }
     void picture(uint32_t n, const vpc::Picture& pic) override;
-    // Waits for the files still being written.
+    // Waits for the files still being written, then writes the manifest.
     bool finish(uint32_t retraces, std::string& error) override;
+    // The run has failed elsewhere: the frames are not a finished set, and get no manifest.
+    void dropmanifest() { manifest_ = false; }
     uint32_t written() const { return written_; }
 
 private:
@@ -96,7 +106,13 @@ private:
     void work();
     void stop();
 
+    bool writemanifest(std::string& error) const;
+
     std::string dir_;
+    vpc::Refresh rate_;
+    bool manifest_ = true;
+    std::vector<uint32_t> frames_;  // the retraces of the frames, in order
+    uint32_t last_ = 0;             // the latest retrace seen
     bool have_ = false;
     uint8_t pixels_[vpc::kPageBytes];
     uint8_t dac_[768];

@@ -3,6 +3,7 @@
 #include <zlib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,13 +51,40 @@ bool writepng(const std::string& path, const vpc::Picture& pic, std::string& err
     return writewhole(path, [&](std::FILE* f) { return fillpng(f, pic); }, error);
 }
 
-bool isframesfile(const std::string& name) {
-    size_t digits = name.size() - 4;
-    return name.size() >= 10 && name.compare(digits, 4, ".png") == 0 &&
-           name.find_first_not_of("0123456789") == digits;
+// NNNNNN.png, and the temporary NNNNNN.png.tmpPID of a run that was killed.
+static bool isframepng(const std::string& name) {
+    size_t digits = name.find_first_not_of("0123456789");
+    if (digits == std::string::npos || digits < 6 || name.compare(digits, 4, ".png") != 0) return false;
+    std::string rest = name.substr(digits + 4);
+    return rest.empty() || (rest.size() > 4 && rest.compare(0, 4, ".tmp") == 0 &&
+                            rest.find_first_not_of("0123456789", 4) == std::string::npos);
+}
+
+bool isframesfile(const std::string& name) { return name == kFramesManifest || isframepng(name); }
+
+bool clearframes(const std::string& dir, std::string& error) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        error = "cannot read " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (!isframesfile(name)) continue;
+        std::string path = dir + "/" + name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT && errno != EISDIR) {  // a folder of that name is not ours
+            error = "cannot remove " + path + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+    }
+    closedir(d);
+    return ok;
 }
 
 void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {
+    last_ = n;
     if (have_ && !pic.changed) return;
     if (have_ && std::memcmp(pixels_, pic.pixels, sizeof pixels_) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
         return;
@@ -77,6 +105,7 @@ void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {
     }
     room_.wait(hold, [&] { return queue_.size() < 2 * workers_.size(); });
     if (!error_.empty()) return;
+    frames_.push_back(n);
     queue_.push_back(std::move(f));
     ready_.notify_one();
 }
@@ -113,7 +142,27 @@ void FrameWriter::stop() {
 bool FrameWriter::finish(uint32_t, std::string& error) {
     stop();
     error = error_;
-    return error_.empty();
+    if (!error_.empty()) return false;
+    return !manifest_ || frames_.empty() || writemanifest(error);
+}
+
+// Each frame lasts until the next one, the last until the retrace after the
+// last one seen. The times are rounded to the microsecond from the first
+// frame on, not one by one, so that the durations add up to the run.
+bool FrameWriter::writemanifest(std::string& error) const {
+    std::string text = "ffconcat version 1.0\n";
+    uint64_t origin = vpc::retracetime(frames_.front(), rate_);
+    auto microseconds = [&](uint32_t n) { return (vpc::retracetime(n, rate_) - origin + 500) / 1000; };
+    char line[64];
+    for (size_t i = 0; i < frames_.size(); i++) {
+        uint32_t next = i + 1 < frames_.size() ? frames_[i + 1] : last_ + 1;
+        uint64_t us = microseconds(next) - microseconds(frames_[i]);
+        std::snprintf(line, sizeof line, "file %06u.png\nduration %llu.%06llu\n", frames_[i],
+                      (unsigned long long)(us / 1000000), (unsigned long long)(us % 1000000));
+        text += line;
+    }
+    return writewhole(dir_ + "/" + kFramesManifest,
+                      [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); }, error);
 }
 
 void Screenshot::picture(uint32_t, const vpc::Picture& pic) {
