@@ -788,7 +788,8 @@ TEST_F(AuthorRun, TheProgramWithTheRightPasswordEndsByItselfWithTheQuotationInIt
     EXPECT_EQ(runprogram("--headless --frames=" + dir + " /p --keys=" + shellquote(keys), &err), common::kStatusStopped);
     EXPECT_EQ(err, "");
     std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".png") names.push_back(e.path().filename());
     ASSERT_FALSE(names.empty());
     std::sort(names.begin(), names.end());
     IndexedPng last;

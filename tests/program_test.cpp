@@ -10,6 +10,7 @@
 #include "common/keys.h"
 #include "common/settings.h"
 #include "host/options.h"
+#include "host/output.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
 
@@ -77,7 +78,8 @@ TEST(Program, FramesAreIndexedPngsNamedByRetraceWithTheDacAsPalette) {
     std::string dir = tempdir("frames");
     ASSERT_EQ(runprogram("--headless --frames=" + dir + " /k2"), 2);
     std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != host::kFramesManifest) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     ASSERT_FALSE(names.empty());
     for (const std::string& n : names) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "host/options.h"
+#include "host/output.h"
 #include "host/signals.h"
 #include "host/window.h"
 #include "host/window/sdlwindow.h"
@@ -723,7 +724,8 @@ TEST_F(ManagedWindowRun, LosingTheXConnectionEndsTheRunWithCompleteOutputsAndSta
         std::vector<std::string> left;
         for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename());
         for (auto& e : fs::directory_iterator(frames))
-            if (e.path().extension() != ".png") left.push_back(e.path().filename());
+            if (e.path().extension() != ".png" && e.path().filename() != host::kFramesManifest)
+                left.push_back(e.path().filename());
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, (std::vector<std::string>{"frames", "last.png", "run.gif", "stderr"})) << "no temporary files";
         fs::remove_all(frames), fs::remove(gif), fs::remove(png);
