@@ -1,6 +1,8 @@
-// The four-corner fill, rectangles and the page clear. A fill walks the
-// outline's edges into a span table, one pair of x values per scanline, and
-// draws each scanline as one hline run.
+// The four-corner fill, rectangles and the page clear. A four-corner fill
+// walks the outline's edges into a span table, one pair of x values per
+// scanline, and draws each scanline as one run clipped as hline clips it; a
+// rectangle needs no edges, and whole scan lines that follow each other in
+// display memory are one run up to each bank's end.
 #include "display/display.h"
 #include "pc/rt.h"
 #include "raster/local.h"

@@ -1,6 +1,7 @@
 // What the raster routines share among themselves: 16-bit arithmetic that
-// wraps where the machine's registers would, the midpoint circle step, and
-// the span tables' memory.
+// wraps where the machine's registers would, the midpoint circle step, the
+// byte runs of the fills and the bank they lie in, and the span tables'
+// memory.
 #pragma once
 
 #include <stdint.h>

@@ -1,6 +1,7 @@
 // The lowest drawing layer: one pixel, a thin line, a clipped horizontal run
-// and the byte run under it. Every byte goes through pixaddr, so it lands on
-// the draw page; display memory is only ever written, never read.
+// and the byte run under it. Every address comes from pixaddr, or steps on
+// from one it gave while it stays in the bank pixaddr mapped, so every byte
+// lands on the draw page; display memory is only ever written, never read.
 #include "display/display.h"
 #include "raster/raster.h"
 #include "raster/local.h"
@@ -119,8 +120,8 @@ struct LineWalk {
 
 static inline bool leftwindow(uint16_t from, uint16_t to, bool up) { return up ? to < from : to > from; }
 
-// The window offset one step on: the step's sum, or where it left the
-// window, the offset of pixel k through pixaddr.
+// The window offset one step on, n pixels before the last: the step's sum,
+// or where that left the window, the pixel's offset through pixaddr.
 template <bool up>
 static inline uint16_t stepoff(const LineWalk& w, uint16_t off, uint16_t step, uint16_t n) {
     uint16_t next = (uint16_t)(off + step);
@@ -168,8 +169,9 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     }
     const uint16_t width = video.mode.XResolution, height = video.mode.YResolution;
     // Up to 16384 the error term of the 16-bit walk never wraps, and the pixels
-    // follow the formula; beyond, or on a page too wide for signed
-    // coordinates, every pixel goes its own way.
+    // follow the formula; beyond, on a page too wide for signed coordinates,
+    // or with a pitch under 2 (no diagonal step down the window), they go
+    // through pset one by one.
     if (dx > 16384 || dy > 16384 || width > 32767 || height > 32767 || video.pitch < 2 || video.pitch > 32767) {
         linebypixel(x1, y1, x2, y2, colour);
         return;
@@ -195,8 +197,9 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     LineWalk w = {&l, last, fpoff(at), (int16_t)((l.count / 2 + first * l.minor) % l.count),
                   l.steep ? down : (uint16_t)1, (uint16_t)(down + 1), lobyte((uint16_t)colour)};
     uint16_t n = (uint16_t)(last - first);
-    // The steps up and down: +1 and +-pitch, and a diagonal of +-pitch + 1
-    // with pitch at least 2.
+    // Going down, both steps go up the window (+1 or +pitch, and pitch + 1);
+    // going up, a steep line's both go down (-pitch, 1 - pitch), a shallow
+    // line's straight step up (+1) and its diagonal down (1 - pitch).
     if (sy > 0) walkline<true, true>(w, n);
     else if (l.steep) walkline<false, false>(w, n);
     else walkline<true, false>(w, n);
