@@ -15,3 +15,11 @@ bootshow_module(window SOURCES ${WINDOW_SOURCES} COMMON src/common/keynames.cpp 
 # The window tests talk to the X server they start, and test the window's own code (tests/ is defined later).
 cmake_language(DEFER CALL target_link_libraries bootshow_tests PRIVATE bootshow_window_code X11::X11)
 cmake_language(DEFER CALL target_compile_definitions bootshow_tests PRIVATE BOOTSHOW_MODULE_RELDIR="${BOOTSHOW_MODULE_RELDIR}")
+
+# The window benchmark watches the window through the X server's damage reports.
+function(bootshow_window_bench)
+  if(TARGET bench_window_bench)
+    target_link_libraries(bench_window_bench PRIVATE X11::X11 X11::Xdamage)
+  endif()
+endfunction()
+cmake_language(DEFER CALL bootshow_window_bench)

@@ -557,58 +557,68 @@ protected:
     }
 };
 
+// Both roads: the window's own pixels, and a renderer at the vertical sync
+// (on Xvfb, Mesa's software renderer paced by the server's own 60 Hz).
+const char* const kRoads[] = {"--vsync=off", "--vsync=on"};
+
 TEST_F(ManagedWindowRun, AltEnterAndF11ToggleFullScreenAndBackWithoutReachingTheShow) {
     Rgb start = startscreen();
     ASSERT_FALSE(start.empty());
-    Program run({"DISPLAY=" + x_.display()}, "--scale=1 /w", dir_ + "/stderr");
-    ASSERT_TRUE(showscentred(start, 640, 480));
-    for (const char* key : {"alt+Return", "F11"}) {
-        SCOPED_TRACE(key);
-        type(std::string("key ") + key);
-        EXPECT_TRUE(showscentred(start, 1600, 1200)) << "full screen, at scale 2";
-        type(std::string("key ") + key);
-        EXPECT_TRUE(showscentred(start, 640, 480)) << "back in the window, at scale 1";
+    for (const char* road : kRoads) {
+        SCOPED_TRACE(road);
+        Program run({"DISPLAY=" + x_.display()}, std::string(road) + " --scale=1 /w", dir_ + "/stderr");
+        ASSERT_TRUE(showscentred(start, 640, 480));
+        for (const char* key : {"alt+Return", "F11"}) {
+            SCOPED_TRACE(key);
+            type(std::string("key ") + key);
+            EXPECT_TRUE(showscentred(start, 1600, 1200)) << "full screen, at scale 2";
+            type(std::string("key ") + key);
+            EXPECT_TRUE(showscentred(start, 640, 480)) << "back in the window, at scale 1";
+        }
+        // The start screen ends at any key that reaches the show: none did.
+        EXPECT_TRUE(titled("bootshow: waiting for a key"));
+        EXPECT_TRUE(run.running());
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+        EXPECT_EQ(readtext(dir_ + "/stderr"), "");
     }
-    // The start screen ends at any key that reaches the show: none did.
-    EXPECT_TRUE(titled("bootshow: waiting for a key"));
-    EXPECT_TRUE(run.running());
-    run.signal(SIGTERM);
-    EXPECT_EQ(run.wait(10), host::kStatusTerminated);
-    EXPECT_EQ(readtext(dir_ + "/stderr"), "");
 }
 
 TEST_F(ManagedWindowRun, AResizeMaximiseAndTheManagersFullScreenRefitTheScale) {
     Rgb start = startscreen();
     ASSERT_FALSE(start.empty());
-    Program run({"DISPLAY=" + x_.display()}, "--scale=2 /w", dir_ + "/stderr");
-    ASSERT_TRUE(showscentred(start, 1280, 960));
-    std::string win = std::to_string(x_.findwindow());
-    struct Size {
-        int width, height;
-    } sizes[] = {{700, 500}, {1500, 1100}, {640, 480}, {1300, 970}};
-    for (const Size& z : sizes) {
-        SCOPED_TRACE(std::to_string(z.width) + " x " + std::to_string(z.height));
-        ASSERT_EQ(sh("DISPLAY=" + x_.display() + " xdotool windowsize " + win + " " + std::to_string(z.width) + " " +
-                     std::to_string(z.height)),
-                  0);
-        EXPECT_TRUE(showscentred(start, z.width, z.height));
+    for (const char* road : kRoads) {
+        SCOPED_TRACE(road);
+        Program run({"DISPLAY=" + x_.display()}, std::string(road) + " --scale=2 /w", dir_ + "/stderr");
+        ASSERT_TRUE(showscentred(start, 1280, 960));
+        std::string win = std::to_string(x_.findwindow());
+        struct Size {
+            int width, height;
+        } sizes[] = {{700, 500}, {1500, 1100}, {640, 480}, {1300, 970}};
+        for (const Size& z : sizes) {
+            SCOPED_TRACE(std::to_string(z.width) + " x " + std::to_string(z.height));
+            ASSERT_EQ(sh("DISPLAY=" + x_.display() + " xdotool windowsize " + win + " " + std::to_string(z.width) + " " +
+                         std::to_string(z.height)),
+                      0);
+            EXPECT_TRUE(showscentred(start, z.width, z.height));
+        }
+        Window w = x_.findwindow();
+        x_.wmstate(w, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+        EXPECT_TRUE(waitfor(20, [&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(x_.dpy(), w, &a) && a.width == 1600 && a.height > 1100;
+        })) << "maximised";
+        EXPECT_TRUE(showscentred(start)) << "maximised";
+        x_.wmstate(w, false, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+        EXPECT_TRUE(showscentred(start, 1300, 970)) << "restored";
+        x_.wmstate(w, true, "_NET_WM_STATE_FULLSCREEN");
+        EXPECT_TRUE(showscentred(start, 1600, 1200)) << "the window manager's full screen";
+        x_.wmstate(w, false, "_NET_WM_STATE_FULLSCREEN");
+        EXPECT_TRUE(showscentred(start, 1300, 970)) << "out of it";
+        EXPECT_TRUE(run.running());
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(10), host::kStatusTerminated);
     }
-    Window w = x_.findwindow();
-    x_.wmstate(w, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
-    EXPECT_TRUE(waitfor(20, [&] {
-        XWindowAttributes a;
-        return XGetWindowAttributes(x_.dpy(), w, &a) && a.width == 1600 && a.height > 1100;
-    })) << "maximised";
-    EXPECT_TRUE(showscentred(start)) << "maximised";
-    x_.wmstate(w, false, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
-    EXPECT_TRUE(showscentred(start, 1300, 970)) << "restored";
-    x_.wmstate(w, true, "_NET_WM_STATE_FULLSCREEN");
-    EXPECT_TRUE(showscentred(start, 1600, 1200)) << "the window manager's full screen";
-    x_.wmstate(w, false, "_NET_WM_STATE_FULLSCREEN");
-    EXPECT_TRUE(showscentred(start, 1300, 970)) << "out of it";
-    EXPECT_TRUE(run.running());
-    run.signal(SIGTERM);
-    EXPECT_EQ(run.wait(10), host::kStatusTerminated);
 }
 
 TEST_F(ManagedWindowRun, CtrlF5AndPrintScreenSaveTheDisplayedPictureAsAnIndexedPng) {
@@ -696,7 +706,10 @@ TEST_F(ManagedWindowRun, LosingTheXConnectionEndsTheRunWithCompleteOutputsAndSta
     struct Case {
         const char* what;
         bool ownserver;  // the server itself goes away: one of this case's own, that the test does not talk to
-    } cases[] = {{"the window killed", false}, {"the X server gone", true}};
+        const char* road;
+    } cases[] = {{"the window killed", false, "--vsync=off"},
+                 {"the window killed, at the vertical sync", false, "--vsync=on"},
+                 {"the X server gone", true, "--vsync=off"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string display = x_.display();
@@ -706,7 +719,8 @@ TEST_F(ManagedWindowRun, LosingTheXConnectionEndsTheRunWithCompleteOutputsAndSta
             ASSERT_FALSE(display.empty());
         }
         std::string gif = dir_ + "/run.gif", png = dir_ + "/last.png", frames = dir_ + "/frames";
-        Program run({"DISPLAY=" + display}, "--record=" + gif + " --screenshot=" + png + " --frames=" + frames,
+        Program run({"DISPLAY=" + display},
+                    std::string(c.road) + " --record=" + gif + " --screenshot=" + png + " --frames=" + frames,
                     dir_ + "/stderr");
         // Into the emblem: the frames folder fills while the window shows them.
         ASSERT_TRUE(waitfor(30, [&] { return fs::exists(frames) && std::distance(fs::directory_iterator(frames), {}) > 30; }));

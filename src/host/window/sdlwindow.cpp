@@ -222,6 +222,10 @@ void SdlWindow::startrenderer() {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, vpc::kWidth, vpc::kHeight);
     if (texture_) {
         SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        // The first present costs most (a software renderer builds its code): now, while the window opens.
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
         return;
     }
     if (settings_.vsync == host::Vsync::on)
