@@ -73,6 +73,18 @@ TEST_F(RealTime, KeyWaitsSleepUntilTheRetraceThatBringsTheKey) {
     EXPECT_TRUE(vpc::machine.keys.empty());
 }
 
+TEST_F(RealTime, AKeyWaitWakesOncePerRetrace) {
+    boot("40:x");
+    bootshow::vsync();
+    uint32_t first = vpc::machine.retraces, polls = vpc::machine.stats.keypolls;
+    bootshow::waitkey();
+    uint32_t spent = vpc::machine.retraces - first;
+    EXPECT_GE(spent, 30u);
+    // A retrace takes two polls: one finds the queue empty, the next sleeps
+    // to the retrace that may fill it. A wake-up before it would make three.
+    EXPECT_LE(vpc::machine.stats.keypolls - polls, 2 * spent + 3);
+}
+
 TEST_F(RealTime, ASlowHostStallsTheMachineInsteadOfLosingRetraces) {
     boot();
     SlowOutput slow(30);  // longer than a frame period

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <iconv.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -214,6 +216,19 @@ bool SdlWindow::wantvsync() {
            XQueryExtension(info.info.x11.display, "DRI2", &op, &event, &error);
 }
 
+// The GL libraries a renderer loaded stay loaded to the end of the process:
+// unloaded at exit, as SDL and the driver would, the memory they keep for
+// the process would be a leak of no library's that a sanitizer build could
+// not tell from one of ours.
+static void keeploaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 void SdlWindow::startrenderer() {
     if (!wantvsync()) return;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -221,6 +236,7 @@ void SdlWindow::startrenderer() {
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC))
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, vpc::kWidth, vpc::kHeight);
     if (texture_) {
+        keeploaded();
         SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
         // The first present costs most (a software renderer builds its code): now, while the window opens.
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
