@@ -14,10 +14,12 @@
 //     an abstract class that the module implements, and the interface's
 //     version (host/window.h: WindowModule, kWindowModuleVersion); the
 //     version goes up with every change of the interface;
-//   - its sources sit in a folder of their own, src/host/NAME/, one of them
-//     defining bootshow_module; cmake/modules.cmake builds them with
-//     bootshow_module(NAME SOURCES ... LIBRARIES ...), which links those
-//     libraries to the module alone, never to the program;
+//   - its sources sit in a folder of their own, src/host/NAME/, where
+//     module.cpp defines bootshow_module; cmake/modules.cmake builds them
+//     with bootshow_module(NAME SOURCES ... COMMON ... LIBRARIES ...)
+//     (cmake/host.cmake does it for the window), which links those
+//     libraries to the module alone, never to the program, and the rest
+//     into bootshow_NAME_code for the tests;
 //   - the program calls loadmodule where a run first needs the module, and
 //     casts what it returns to the interface.
 // A module calls nothing of the program: what it needs of it comes through
