@@ -135,10 +135,9 @@ target_link_libraries(bootshow_dosref PRIVATE bootshow_core)  # the core links a
 add_test(NAME dos_com_size COMMAND "${CMAKE_COMMAND}" -DFILE=${CMAKE_BINARY_DIR}/BOOTSHOW.COM
   -DLIMIT=${DOS_SIZE_LIMIT} -P "${CMAKE_SOURCE_DIR}/cmake/dos.cmake")
 if(NOT BOOTSHOW_SANITIZE)
-  string(HEX "${BOOTSHOW_AUTHOR_PASSWORD}" _dos_password)
   foreach(case runtime nomemory k2 k2swap vgaonly finalkey password)
     add_test(NAME dosbox_${case}
-      COMMAND bash "${DOS_TESTDIR}/dosbox-test" ${case} "${CMAKE_BINARY_DIR}" "hex:${_dos_password}")
+      COMMAND bash "${DOS_TESTDIR}/dosbox-test" ${case} "${CMAKE_BINARY_DIR}")
     set_tests_properties(dosbox_${case} PROPERTIES TIMEOUT 200 SKIP_RETURN_CODE 77)
   endforeach()
 endif()

@@ -40,14 +40,9 @@ std::string scratch(const std::string& name) {
 
 // ---- The password as configured, and digests ----
 
-std::string fromhex(const std::string& hex) {
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
 
-// The configured author password; the test program holds it only as hex digits.
-std::string password() { return fromhex(BOOTSHOW_AUTHOR_PASSWORD_HEX); }
+// The configured author password, from the build folder's cache.
+std::string password() { return configuredpassword(); }
 
 std::string hexof(const uint8_t* bytes, size_t n) {
     static const char digits[] = "0123456789abcdef";
@@ -351,6 +346,63 @@ TEST(PasswordSetting, TheHeaderHoldsASaltAndTheDigestOfSaltAndPasswordNotTheText
         }
         fs::remove_all(dir);
     }
+}
+
+// The password as the hex digits of its bytes, in both cases: how a copy of
+// the setting would hold it.
+std::vector<std::string> hexforms(const std::string& pw) {
+    std::string lower = hexof(reinterpret_cast<const uint8_t*>(pw.data()), pw.size()), upper = lower;
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return {lower, upper};
+}
+
+// The files of a build folder, its cache aside, that hold one of the needles
+// (named by their place in the list: a message must not be another copy).
+std::vector<std::string> copiesoutsidethecache(const std::string& dir, const std::vector<std::string>& needles) {
+    std::vector<std::string> found;
+    for (auto& e : fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied)) {
+        if (!e.is_regular_file() || e.path().filename() == "CMakeCache.txt") continue;
+        std::string bytes = readfile(e.path().string());
+        for (size_t i = 0; i < needles.size(); i++)
+            if (bytes.find(needles[i]) != std::string::npos)
+                found.push_back(e.path().string() + " holds form " + std::to_string(i));
+    }
+    return found;
+}
+
+TEST(PasswordSetting, TheTextStaysOnlyInTheCache) {
+    std::string dir = scratch("pwonly");
+    fs::remove_all(dir);
+    const std::string pw = "Zq8#xK!w";
+    Configured c = configure(dir, pw);
+    ASSERT_EQ(c.status, 0) << c.log;
+    std::vector<std::string> needles = hexforms(pw);
+    needles.push_back(pw);
+    EXPECT_EQ(copiesoutsidethecache(dir, needles), std::vector<std::string>{});
+    fs::remove_all(dir);
+}
+
+// This build folder: its headers, its test commands (the DOSBox test reads the
+// cache itself) and its programs. The tests' own data may hold the default
+// password's text (a key script of it); its hex digits only a copy has.
+TEST(PasswordSetting, TheBuildFolderHoldsThePasswordOnlyInItsCache) {
+    std::string pw = password();
+    if (pw.size() < 4) GTEST_SKIP() << "a password this short occurs in any binary";
+    std::string dir = fs::path(BOOTSHOW_CACHE_FILE).parent_path();
+    EXPECT_EQ(copiesoutsidethecache(dir, hexforms(pw)), std::vector<std::string>{});
+}
+
+TEST(PasswordSetting, AnEmptyPasswordWarnsThatEnterAloneOpensTheQuotation) {
+    std::string dir = scratch("pwempty");
+    fs::remove_all(dir);
+    Configured empty = configure(dir, "");
+    ASSERT_EQ(empty.status, 0) << empty.log;
+    EXPECT_NE(empty.log.find("CMake Warning"), std::string::npos) << empty.log;
+    EXPECT_NE(empty.log.find("Enter alone"), std::string::npos) << empty.log;
+    fs::remove_all(dir);
+    Configured set = configure(dir, "x");
+    EXPECT_EQ(set.log.find("Warning"), std::string::npos) << set.log;
+    fs::remove_all(dir);
 }
 
 TEST(PasswordSetting, TheSaltStaysWithThePasswordAndChangesWithIt) {

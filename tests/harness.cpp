@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "author/author.h"
+#include "authortest.h"
 #include "control/main.h"
 #include "display/display.h"
 #include "display/font.h"
@@ -51,6 +52,28 @@ int Bench::runmain(std::vector<std::string> args) {
     } catch (const RunEnded& e) {
         return e.status;
     }
+}
+
+std::string configuredpassword() {
+    std::FILE* f = std::fopen(BOOTSHOW_CACHE_FILE, "r");
+    if (!f) return {};
+    const std::string key = "BOOTSHOW_AUTHOR_PASSWORD:STRING=";
+    std::string value;
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) {
+        std::string s = line;
+        if (s.rfind(key, 0) != 0) continue;
+        value = s.substr(key.size());
+        if (!value.empty() && value.back() == '\n') value.pop_back();
+        // CMake quotes a value that ends in a space or a tab.
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+            std::string inner = value.substr(1, value.size() - 2);
+            if (!inner.empty() && (inner.back() == ' ' || inner.back() == '\t')) value = inner;
+        }
+        break;
+    }
+    std::fclose(f);
+    return value;
 }
 
 int runprogram(const std::string& args, std::string* err) {

@@ -34,5 +34,9 @@ protected:
     std::unique_ptr<host::HeadlessHost> host_;
 };
 
+// The author password the build was configured with, read from the build
+// folder's CMakeCache.txt when the test runs: the cache is its only copy.
+std::string configuredpassword();
+
 // Runs the bootshow program; its exit status, with what it wrote to stderr.
 int runprogram(const std::string& args, std::string* err = nullptr);

@@ -21,6 +21,7 @@
 #include "host/signals.h"
 #include "host/window.h"
 #include "host/window/sdlwindow.h"
+#include "tests/harness.h"
 #include "tests/recording.h"
 #include "tests/xvfb.h"
 
@@ -271,15 +272,7 @@ int sh(const std::string& cmd) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string authorpassword() {
-#ifdef BOOTSHOW_AUTHOR_PASSWORD_HEX
-    std::string hex = BOOTSHOW_AUTHOR_PASSWORD_HEX, pw;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) pw += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return pw;
-#else
-    return "L.TSZN";
-#endif
-}
+std::string authorpassword() { return configuredpassword(); }
 
 class WindowRun : public ::testing::Test {
 protected:
