@@ -197,6 +197,8 @@ TEST(OutputFiles, CollidingOutputsAreRefusedBeforeAnythingIsDrawn) {
          "--frames=" + dir + "/fy --record=" + dir + "/fy/000123.png",
          "--record=" + dir + "/fy/000123.png is a file of the --frames folder"},
         {"frames to standard output", "--frames=-", "--frames=-"},
+        {"a name with a newline, shown as \\x0a", "--record='" + dir + "/a\nb' --screenshot='" + dir + "/a\nb'",
+         "--record and --screenshot name the same file: " + dir + "/a\\x0ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

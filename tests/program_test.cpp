@@ -48,6 +48,8 @@ TEST(Program, BadOptionsAreRefusedWithOneLineAndStatus64) {
     const char* bad[] = {
         "--frobnicate", "--refresh=0", "--refresh=fast", "--adapter=vbe=maybe", "--adapter=colour=red",
         "--keys=5", "--keys=x:a", "--keys=5:\\q", "--keys=5:{F13}", "--frames", "--headless=yes", "--scale=0",
+        // What a message quotes stays on its line, and sends the terminal no control.
+        "--keys=5:{F1\nF2}", "--keys=5:\\\x1b", "--nope\x1b[31m", "--refresh=6\n0", "--adapter=vbe=o\nff",
     };
     for (const char* arg : bad) {
         SCOPED_TRACE(arg);
@@ -55,6 +57,7 @@ TEST(Program, BadOptionsAreRefusedWithOneLineAndStatus64) {
         EXPECT_EQ(runprogram(std::string("--headless '") + arg + "'", &err), host::kStatusUsage);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(err.rfind("bootshow: ", 0), 0u) << err;
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
     }
 }
 

@@ -1,17 +1,13 @@
+// The key script's parser: it needs nothing of the machine, so that it
+// builds alone (the fuzz targets).
 #include "common/keys.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "pc/virt/vpc.h"
+#include "common/printable.h"
 
 namespace common {
-
-bool KeyScript::typedue(uint32_t n) {
-    bool typed = false;
-    for (; next_ < events_.size() && events_[next_].retrace <= n; next_++, typed = true) vpc::typekeys(events_[next_].bytes);
-    return typed;
-}
 
 static int hexdigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -64,7 +60,7 @@ struct Scanner {
                 return true;
             }
         }
-        return fail(std::string("unknown escape '\\") + c + "'", at);
+        return fail("unknown escape '\\" + printable(std::string(1, c)) + "'", at);
     }
 
     bool named(std::string& out) {
@@ -73,7 +69,7 @@ struct Scanner {
         if (close == std::string::npos) return fail("'{' without '}'", at);
         std::string name = s.substr(i + 1, close - i - 1);
         std::string bytes = extendedkey(name);
-        if (bytes.empty()) return fail("unknown key {" + name + "}", at);
+        if (bytes.empty()) return fail("unknown key {" + printable(name) + "}", at);
         out += bytes;
         i = close + 1;
         return true;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/printable.h"
+
 namespace common {
 
 // A whole number in decimal digits, leading zeros and all ("0060" is 60).
@@ -70,11 +72,11 @@ bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error) 
         for (const Setting& s : kSettings)
             if (key == s.key) setting = &s;
         if (!setting) {
-            error = "--adapter: unknown setting '" + key + "' (vbe, mode101, winfunc, dosv, winsize, granularity, vram)";
+            error = "--adapter: unknown setting '" + printable(key) + "' (vbe, mode101, winfunc, dosv, winsize, granularity, vram)";
             return false;
         }
         if (eq == std::string::npos || !apply(*setting, value, p)) {
-            error = "--adapter: bad setting '" + item + "': " + accepted(*setting);
+            error = "--adapter: bad setting '" + printable(item) + "': " + accepted(*setting);
             return false;
         }
         if (comma == std::string::npos) break;
@@ -95,13 +97,13 @@ bool parserefresh(const std::string& text, vpc::Refresh& rate, std::string& erro
         rate = vpc::Refresh{millihertz};
         return true;
     }
-    error = "--refresh: '" + text + "' is not a rate from 1 to 1000 Hz with at most three decimals (such as 60 or 59.94)";
+    error = "--refresh: '" + printable(text) + "' is not a rate from 1 to 1000 Hz with at most three decimals (such as 60 or 59.94)";
     return false;
 }
 
 bool parsescale(const std::string& text, uint32_t& scale, std::string& error) {
     if (number(text, 1, 16, scale)) return true;
-    error = "--scale: '" + text + "' is not a factor from 1 to 16";
+    error = "--scale: '" + printable(text) + "' is not a factor from 1 to 16";
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/printable.h"
 #include "control/main.h"
 #include "host/gif.h"
 #include "host/headless.h"
@@ -35,8 +36,11 @@ namespace {
 // Where a run without a display and without outputs leaves its show.
 const char kDefaultRecord[] = "bootshow.gif";
 
+// A message is one line: the paths and values it quotes show control bytes as \xHH.
+void say(const std::string& message) { std::fprintf(stderr, "bootshow: %s\n", common::printable(message).c_str()); }
+
 [[noreturn]] void fail(int status, const std::string& message) {
-    std::fprintf(stderr, "bootshow: %s\n", message.c_str());
+    say(message);
     std::exit(status);
 }
 
@@ -165,7 +169,7 @@ std::unique_ptr<vpc::Host> poweron(std::unique_ptr<MachineHost> host, const Outp
     auto finishone = [&](host::Output* out) {
         std::string why;
         if (!out->finish(vpc::machine.retraces, why)) {
-            std::fprintf(stderr, "bootshow: %s\n", why.c_str());
+            say(why);
             ok = false;
         }
     };

@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include "common/printable.h"
 #include "common/settings.h"
 
 namespace host {
@@ -29,7 +30,8 @@ bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error) {
         bool hasvalue = split(arg, name, value);
         auto needs = [&](bool want) {
             if (hasvalue == want && (!want || !value.empty())) return true;
-            error = want ? "--" + name + " needs a value (--" + name + "=...)" : "--" + name + " takes no value";
+            std::string shown = common::printable(name);
+            error = want ? "--" + shown + " needs a value (--" + shown + "=...)" : "--" + shown + " takes no value";
             return false;
         };
         if (name == "help") { if (!needs(false)) return false; o.help = true; }
@@ -53,7 +55,7 @@ bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error) {
             if (value != "on" && value != "off" && value != "auto") return error = "--vsync takes on, off or auto", false;
             o.vsync = value == "on" ? Vsync::on : value == "off" ? Vsync::off : Vsync::automatic;
         } else {
-            error = "unknown option '--" + name + "' (see --help)";
+            error = "unknown option '--" + common::printable(name) + "' (see --help)";
             return false;
         }
     }
