@@ -536,7 +536,8 @@ protected:
         });
         if (ok) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the window (" << w << " x " << h << ") did not show the picture centred"
-                                             << (width ? " in " + std::to_string(width) + " x " + std::to_string(height) : "");
+                                             << (width ? " in " + std::to_string(width) + " x " + std::to_string(height) : "")
+                                             << "; the program said: " << readtext(dir_ + "/stderr");
     }
     bool titled(const std::string& title, double seconds = 20) {
         return waitfor(seconds, [&] { Window w = x_.findwindow(); return w && x_.title(w) == title; });
