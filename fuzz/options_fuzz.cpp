@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         if (o.refresh.millihertz < 1000 || o.refresh.millihertz > 1000000) std::abort();
         if (o.scale > 16) std::abort();
+        if (o.recordscale < 1 || o.recordscale > 8) std::abort();
         if (o.adapter.vramkb < 640 || o.adapter.vramkb > 16384) std::abort();
         if (o.system.empty() || o.system.size() > args.size()) std::abort();
     }

@@ -64,7 +64,8 @@ TEST(Program, BadOptionsAreRefusedWithOneLineAndStatus64) {
 TEST(Program, HelpNamesEveryOptionAndStatus) {
     std::string help = host::helptext();
     for (const char* word : {"--headless", "--frames=DIR", "--keys=SCRIPT", "--adapter=PROFILE", "--refresh=HZ",
-                             "--record=FILE.gif", "--screenshot=FILE.png", "--scale=N", "--fullscreen", "--version",
+                             "--record=FILE", "--record-scale=N", "--loop", "--screenshot=FILE.png", "--scale=N",
+                             "--fullscreen", "--version", "-h, --help", ".apng", ".mp4", ".webm", ".mkv",
                              "{F1}", "\\xHH", "Exit status", "64"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_EQ(runprogram("--help >/dev/null"), 0);

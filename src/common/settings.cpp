@@ -107,4 +107,10 @@ bool parsescale(const std::string& text, uint32_t& scale, std::string& error) {
     return false;
 }
 
+bool parserecordscale(const std::string& text, uint32_t& scale, std::string& error) {
+    if (number(text, 1, 8, scale)) return true;
+    error = "--record-scale: '" + text + "' is not a factor from 1 to 8";
+    return false;
+}
+
 }  // namespace common

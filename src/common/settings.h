@@ -16,5 +16,7 @@ bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error);
 bool parserefresh(const std::string& text, vpc::Refresh& rate, std::string& error);
 // A whole scale of the picture.
 bool parsescale(const std::string& text, uint32_t& scale, std::string& error);
+// The whole scale of recordings and screenshots, 1 to 8.
+bool parserecordscale(const std::string& text, uint32_t& scale, std::string& error);
 
 }  // namespace common

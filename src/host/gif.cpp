@@ -23,8 +23,18 @@ static uint32_t rgb(const uint8_t* dac, int i) {
     return uint32_t(dacto8(dac[3 * i])) << 16 | uint32_t(dacto8(dac[3 * i + 1])) << 8 | dacto8(dac[3 * i + 2]);
 }
 
-GifRecorder::GifRecorder(std::string path, vpc::Refresh refresh)
-    : path_(std::move(path)), rate_(refresh), pixels_(vpc::kPageBytes), shown_(vpc::kPageBytes) {}
+GifRecorder::GifRecorder(std::string path, vpc::Refresh refresh, uint32_t scale, bool loop)
+    : path_(std::move(path)), rate_(refresh), scale_(scale), loop_(loop), pixels_(vpc::kPageBytes),
+      shown_(vpc::kPageBytes) {}
+
+// The application extension that players take as "play for ever".
+static bool putloop(GifFileType* gif) {
+    static const GifByteType name[] = "NETSCAPE2.0";
+    static const GifByteType forever[] = {1, 0, 0};  // sub-block 1: the loop count, 0
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, 11, name) == GIF_OK && EGifPutExtensionBlock(gif, 3, forever) == GIF_OK &&
+           EGifPutExtensionTrailer(gif) == GIF_OK;
+}
 
 GifRecorder::~GifRecorder() {
     if (gif_) EGifCloseFile(gif_, nullptr);
@@ -54,8 +64,10 @@ void GifRecorder::picture(uint32_t n, const vpc::Picture& pic) {
         if (!gif_) return void(failed_ = true);
         EGifSetGifVersion(gif_, true);
         ColorMapObject* map = colourmap(globaldac_);
-        if (EGifPutScreenDesc(gif_, vpc::kWidth, vpc::kHeight, 8, 0, map) != GIF_OK) failed_ = true, giferror_ = gif_->Error;
+        if (EGifPutScreenDesc(gif_, int(vpc::kWidth * scale_), int(vpc::kHeight * scale_), 8, 0, map) != GIF_OK)
+            failed_ = true, giferror_ = gif_->Error;
         GifFreeMapObject(map);
+        if (!failed_ && loop_ && !putloop(gif_)) failed_ = true, giferror_ = gif_->Error;
         return;
     }
     last_ = n;
@@ -84,7 +96,7 @@ static uint32_t firstpart(uint64_t delay) {
 }
 
 // The frame's graphic control block and image descriptor, with its own
-// colour table when it has one.
+// colour table when it has one; r in the file's pixels (at its scale).
 bool GifRecorder::begin(uint32_t delay, int transparent, const common::Rect& r, ColorMapObject* local) {
     GraphicsControlBlock gcb = {};
     gcb.DisposalMode = DISPOSE_DO_NOT;
@@ -147,18 +159,22 @@ bool GifRecorder::emit(uint64_t delay) {
 
     ColorMapObject* local = std::memcmp(dac_, globaldac_, sizeof dac_) != 0 ? colourmap(dac_) : nullptr;
     uint32_t first = firstpart(delay);
-    bool ok = begin(first, transparent, r, local);
+    const int scale = int(scale_);
+    common::Rect scaled{r.left * scale, r.top * scale, (r.right + 1) * scale - 1, (r.bottom + 1) * scale - 1};
+    bool ok = begin(first, transparent, scaled, local);
     if (local) GifFreeMapObject(local);
     int width = right - left + 1;
 
-    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    std::vector<GifPixelType> line(size_t(width) * scale_);
     for (int y = top; ok && y <= bottom; y++) {
+        GifPixelType* out = line.data();
         for (int x = left; x <= right; x++) {
             size_t p = size_t(y) * vpc::kWidth + x;
             bool keep = transparent != NO_TRANSPARENT_COLOR && !differs(p);
-            line[size_t(x - left)] = keep ? GifPixelType(transparent) : pix[p];
+            GifPixelType c = keep ? GifPixelType(transparent) : pix[p];
+            for (int k = 0; k < scale; k++) *out++ = c;
         }
-        ok = EGifPutLine(gif_, line.data(), width) == GIF_OK;
+        for (int k = 0; ok && k < scale; k++) ok = EGifPutLine(gif_, line.data(), width * scale) == GIF_OK;
     }
     // The player now shows this picture's colours everywhere.
     if (!samepixels) std::memcpy(shown_.data(), pix, vpc::kPageBytes), boxes_.forget();

@@ -26,9 +26,11 @@ namespace host {
 // delay (65535 cs) goes on in frames of one transparent pixel.
 // Frames carry only the rectangle that changed, with unchanged pixels
 // transparent, and a local colour table where the DAC differs from the first.
+// At a scale above 1 every pixel is a square of scale x scale pixels; loop
+// makes a player start it again at the end, for ever.
 class GifRecorder : public Output {
 public:
-    GifRecorder(std::string path, vpc::Refresh refresh);
+    GifRecorder(std::string path, vpc::Refresh refresh, uint32_t scale = 1, bool loop = false);
     ~GifRecorder() override;
     void picture(uint32_t n, const vpc::Picture& pic) override;
     // Writes the file whole; nothing when no picture was shown.
@@ -45,6 +47,8 @@ private:
 
     std::string path_;
     vpc::Refresh rate_;
+    uint32_t scale_;
+    bool loop_;
     bool have_ = false;
     uint32_t first_ = 0, last_ = 0;    // retraces of the first and the latest picture
     uint64_t start_ = 0;               // the pending frame's start, cs

@@ -100,9 +100,11 @@ struct Outputs {
     host::FrameWriter* frames = nullptr;  // the frames, when they are written
 };
 
-void addrecord(Outputs& outputs, const std::string& path, vpc::Refresh refresh) {
-    auto recorder = std::make_unique<host::GifRecorder>(path, refresh);
-    outputs.gif = recorder.get();
+void addrecord(Outputs& outputs, const std::string& path, host::RecordFormat format, const host::HostOptions& o) {
+    std::string error;
+    std::unique_ptr<host::Output> recorder = host::makerecorder({path, format, o.refresh, o.recordscale, o.loop}, error);
+    if (!recorder) fail(host::kStatusUsage, error);
+    if (format == host::RecordFormat::gif) outputs.gif = static_cast<host::GifRecorder*>(recorder.get());
     outputs.all.push_back(std::move(recorder));
 }
 
@@ -129,8 +131,8 @@ Outputs checkoutputs(const host::HostOptions& o) {
         if (!host::clearframes(o.frames, error)) fail(host::kStatusCantCreate, error);
     }
     Outputs outputs;
-    if (!o.record.empty()) addrecord(outputs, o.record, o.refresh);
-    if (!o.screenshot.empty()) outputs.all.push_back(std::make_unique<host::Screenshot>(o.screenshot));
+    if (!o.record.empty()) addrecord(outputs, o.record, o.recordformat, o);
+    if (!o.screenshot.empty()) outputs.all.push_back(std::make_unique<host::Screenshot>(o.screenshot, o.recordscale));
     if (!o.frames.empty()) {
         auto frames = std::make_unique<host::FrameWriter>(o.frames, o.refresh);
         outputs.frames = frames.get();
@@ -181,8 +183,11 @@ std::unique_ptr<vpc::Host> poweron(std::unique_ptr<MachineHost> host, const Outp
         finishone(outputs.frames);
     }
     if (window) host::stopdesktop();
-    if (ok && defaultrecord && outputs.gif->frameswritten() > 0)
+    if (ok && defaultrecord && outputs.gif->frameswritten() > 0) {
         std::fprintf(stderr, "bootshow: no display: the show is in %s\n", absolute(kDefaultRecord).c_str());
+        // There the wait for a key that nobody can type is the show's normal end.
+        if (status == common::kStatusStopped) status = 0;
+    }
     std::exit(ok ? status : host::kStatusIoError);
 }
 
@@ -202,10 +207,12 @@ int main(int argc, char** argv) {
     std::string error;
     if (!host::parseoptions(argc, argv, o, error)) fail(host::kStatusUsage, error);
     if (o.help || o.version) {
-        std::string text = o.help ? host::helptext() : std::string("bootshow " BOOTSHOW_VERSION "\n");
+        std::string text = o.help ? host::helptext() : host::versiontext(BOOTSHOW_VERSION);
         if (!host::writestandardoutput(text, error)) fail(host::kStatusIoError, error);
         return 0;
     }
+
+    for (const std::string& warning : host::ignoredwords(o.system)) std::fprintf(stderr, "bootshow: %s\n", warning.c_str());
 
     Outputs outputs = checkoutputs(o);
     std::unique_ptr<host::Window> window;
@@ -214,7 +221,7 @@ int main(int argc, char** argv) {
     bool defaultrecord = !window && !o.headless && outputs.all.empty();
     if (defaultrecord) {
         if (!host::cancreate(kDefaultRecord, error)) fail(host::kStatusCantCreate, error);
-        addrecord(outputs, kDefaultRecord, o.refresh);
+        addrecord(outputs, kDefaultRecord, host::RecordFormat::gif, o);
     }
 
     std::unique_ptr<vpc::Host> machinehost =

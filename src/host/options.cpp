@@ -3,21 +3,67 @@
 #include "common/printable.h"
 #include "common/settings.h"
 
+#include <cctype>
+
 namespace host {
 
-// "--name=value" or "--name": the option's name and, when given, its value.
-static bool split(const std::string& arg, std::string& name, std::string& value) {
-    size_t eq = arg.find('=');
-    name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    value = eq == std::string::npos ? "" : arg.substr(eq + 1);
-    return eq != std::string::npos;
+namespace {
+
+// An option of this program: its name after "--", its value as the help
+// names it (null when it takes none), and what the value (or the option alone) sets.
+struct Option {
+    const char* name;
+    const char* value;  // what the value is, as the help names it; null: the option takes none
+    bool (*set)(HostOptions& o, const std::string& value, std::string& error);
+};
+
+const Option kOptions[] = {
+    {"help", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.help = true; }},
+    {"version", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.version = true; }},
+    {"headless", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.headless = true; }},
+    {"fullscreen", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.fullscreen = true; }},
+    {"loop", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.loop = true; }},
+    {"frames", "DIR", [](HostOptions& o, const std::string& v, std::string&) { return o.frames = v, true; }},
+    {"record", "FILE",
+     [](HostOptions& o, const std::string& v, std::string& e) { return recordformat(v, o.recordformat, e) && (o.record = v, true); }},
+    {"record-scale", "N",
+     [](HostOptions& o, const std::string& v, std::string& e) { return common::parserecordscale(v, o.recordscale, e); }},
+    {"screenshot", "FILE", [](HostOptions& o, const std::string& v, std::string&) { return o.screenshot = v, true; }},
+    {"keys", "SCRIPT",
+     [](HostOptions& o, const std::string& v, std::string& e) { return common::parsekeys(v, o.keys, e) && (o.keyscript = v, true); }},
+    {"adapter", "PROFILE", [](HostOptions& o, const std::string& v, std::string& e) { return common::parseprofile(v, o.adapter, e); }},
+    {"refresh", "HZ", [](HostOptions& o, const std::string& v, std::string& e) { return common::parserefresh(v, o.refresh, e); }},
+    {"scale", "N", [](HostOptions& o, const std::string& v, std::string& e) { return common::parsescale(v, o.scale, e); }},
+    {"vsync", "on|off|auto",
+     [](HostOptions& o, const std::string& v, std::string& e) {
+         if (v != "on" && v != "off" && v != "auto") return e = "--vsync takes on, off or auto", false;
+         o.vsync = v == "on" ? Vsync::on : v == "off" ? Vsync::off : Vsync::automatic;
+         return true;
+     }},
+};
+
+const Option* findoption(const std::string& name) {
+    for (const Option& opt : kOptions)
+        if (name == opt.name) return &opt;
+    return nullptr;
 }
+
+// The next word is an option's value unless it looks like an option itself
+// ("-" alone, standard output, is a value).
+bool valueword(const char* word) { return word && (word[0] != '-' || std::string(word) == "-"); }
+
+}  // namespace
 
 bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error) {
     o.system.assign(1, argc > 0 ? argv[0] : "bootshow");
     bool ownoptions = true;
+    std::string fault;  // the first fault on the line: --help wins over it
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
+        if (ownoptions && arg == "-h") {
+            o.help = true;
+            continue;
+        }
         if (!ownoptions || arg.rfind("--", 0) != 0) {
             o.system.push_back(arg);
             continue;
@@ -26,40 +72,45 @@ bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error) {
             ownoptions = false;
             continue;
         }
-        std::string name, value;
-        bool hasvalue = split(arg, name, value);
-        auto needs = [&](bool want) {
-            if (hasvalue == want && (!want || !value.empty())) return true;
-            std::string shown = common::printable(name);
-            error = want ? "--" + shown + " needs a value (--" + shown + "=...)" : "--" + shown + " takes no value";
-            return false;
-        };
-        if (name == "help") { if (!needs(false)) return false; o.help = true; }
-        else if (name == "version") { if (!needs(false)) return false; o.version = true; }
-        else if (name == "headless") { if (!needs(false)) return false; o.headless = true; }
-        else if (name == "fullscreen") { if (!needs(false)) return false; o.fullscreen = true; }
-        else if (name == "frames") { if (!needs(true)) return false; o.frames = value; }
-        else if (name == "record") { if (!needs(true)) return false; o.record = value; }
-        else if (name == "screenshot") { if (!needs(true)) return false; o.screenshot = value; }
-        else if (name == "keys") {
-            if (!needs(true) || !common::parsekeys(value, o.keys, error)) return false;
-            o.keyscript = value;
-        } else if (name == "adapter") {
-            if (!needs(true) || !common::parseprofile(value, o.adapter, error)) return false;
-        } else if (name == "refresh") {
-            if (!needs(true) || !common::parserefresh(value, o.refresh, error)) return false;
-        } else if (name == "scale") {
-            if (!needs(true) || !common::parsescale(value, o.scale, error)) return false;
-        } else if (name == "vsync") {
-            if (!needs(true)) return false;
-            if (value != "on" && value != "off" && value != "auto") return error = "--vsync takes on, off or auto", false;
-            o.vsync = value == "on" ? Vsync::on : value == "off" ? Vsync::off : Vsync::automatic;
+        size_t eq = arg.find('=');
+        std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        const Option* opt = findoption(name);
+        std::string why, shown = common::printable(name);
+        if (!opt) {
+            why = "unknown option '--" + shown + "' (see --help)";
+        } else if (!opt->value) {
+            if (eq != std::string::npos) why = "--" + shown + " takes no value";
+            else opt->set(o, "", why);
         } else {
-            error = "unknown option '--" + common::printable(name) + "' (see --help)";
-            return false;
+            std::string value;
+            if (eq != std::string::npos) value = arg.substr(eq + 1);
+            else if (i + 1 < argc && valueword(argv[i + 1])) value = argv[++i];
+            if (value.empty()) why = "--" + shown + " needs a value: --" + shown + "=" + opt->value + " or --" + shown + " " + opt->value;
+            else opt->set(o, value, why);
         }
+        if (fault.empty()) fault = why;
     }
-    return true;
+    if (o.help) return true;
+    error = fault;
+    return fault.empty();
+}
+
+std::vector<std::string> ignoredwords(const std::vector<std::string>& system) {
+    std::vector<std::string> warnings;
+    for (size_t i = 1; i < system.size(); i++) {
+        const std::string& w = system[i];
+        char letter = w.size() >= 2 ? char(std::toupper(static_cast<unsigned char>(w[1]))) : 0;
+        bool kdigit = letter == 'K' && w.size() >= 3 && (w[2] == '1' || w[2] == '2');
+        size_t used = letter == 'B' || letter == 'P' || letter == 'W' ? 2 : kdigit ? 3 : 0;
+        std::string shown = "'" + common::printable(w) + "'";
+        if (used == 0 && letter == 'K')
+            warnings.push_back(shown + " is no option of the show (/K takes 1 or 2): ignored");
+        else if (used == 0)
+            warnings.push_back(shown + " is no option of the show (/B, /K1, /K2, /P, /W): ignored");
+        else if (w.size() > used)
+            warnings.push_back(shown + " is read as " + common::printable(w.substr(0, used)) + " alone: one option a word");
+    }
+    return warnings;
 }
 
 const char* helptext() {
@@ -75,7 +126,7 @@ The show's own options (any first character, either case):
   /P        the author sequence after the final key
   /W        a start screen that waits for a key
 
-Options of this program:
+Options of this program (those with a value as --name=VALUE or --name VALUE):
   --headless          run in virtual time without a window (the default
                       when there is no display; then, without --frames,
                       --record or --screenshot, the run goes into
@@ -84,10 +135,17 @@ Options of this program:
                       picture differs from the one written last (an earlier
                       run's frames there are removed first), then
                       DIR/frames.ffconcat, FFmpeg's concat list of them
-  --record=FILE.gif   write the whole run as an animated GIF
+  --record=FILE       write the whole run, every picture at its time, in
+                      the format the extension names: .gif (also a name
+                      without one), .apng or .png (animated PNG), .mp4
+                      (H.264), .webm (VP9), .mkv (FFV1, lossless)
+  --record-scale=N    every pixel of the recording and the screenshot as
+                      N x N pixels, 1 to 8 (default 1)
+  --loop              the GIF or animated PNG plays for ever (default: once)
   --screenshot=FILE.png
                       write the last picture the display showed
-                      (FILE - for either: standard output)
+                      (- for either: standard output; a recording there
+                      is a GIF)
   --keys=SCRIPT       type keys: N:TEXT events separated by ';'; the bytes
                       of TEXT enter the key queue at the start of retrace N
   --adapter=PROFILE   settings of the virtual adapter, comma-separated:
@@ -102,7 +160,9 @@ Options of this program:
   --vsync=on|off|auto present the pictures at the display's vertical sync
                       (auto, the default: where the desktop renders in
                       hardware)
-  --help, --version
+  -h, --help          this text (whatever else is on the line)
+  --version           the version and what this build holds
+  --                  the words after it all go to the show
 
 Key script TEXT: literal bytes, with \r Enter, \b Backspace, \e Escape,
 \t Tab, \xHH any byte, \\ \; \{ for themselves, and {F1}..{F12}, {Up},
@@ -123,7 +183,8 @@ Exit status:
   1    the display adapter was refused (its message says why)
   2    /K2: the show ended with the banner left on the screen
   3    headless: the key script ran dry and the program waited for a key
-       (or held its screen) for one second
+       (or held its screen) for one second (0 in a run without a display
+       and without outputs, once ./bootshow.gif is written)
   4    the window was closed
   5    the window could not be opened
   6    the connection to the display was lost (the window killed, the X
@@ -134,6 +195,18 @@ Exit status:
   129, 130, 141, 143
        ended by SIGHUP, SIGINT, SIGPIPE or SIGTERM
 )";
+}
+
+std::string versiontext(const char* version) {
+    std::string text = std::string("bootshow ") + version + "\n";
+    text += "refresh rate: " + std::to_string(HostOptions().refresh) + " Hz unless --refresh says otherwise\n";
+    text += "window: SDL2, in bootshow-window.so\n";
+#ifdef BOOTSHOW_VIDEO
+    text += "recordings: GIF; animated PNG, H.264 (MP4), VP9 (WebM), FFV1 (Matroska) through FFmpeg, in bootshow-video.so\n";
+#else
+    text += "recordings: GIF only (built without FFmpeg)\n";
+#endif
+    return text;
 }
 
 }  // namespace host

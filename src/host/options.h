@@ -1,5 +1,5 @@
-// The Linux program's own options, the ones that begin with "--". All other
-// arguments go to the system's option scan unchanged.
+// The Linux program's own options, the ones that begin with "--" (and -h).
+// All other arguments go to the system's option scan unchanged.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/keys.h"
+#include "host/record.h"
 #include "host/window.h"
 #include "pc/virt/vpc.h"
 
@@ -20,6 +21,9 @@ struct HostOptions {
     bool help = false, version = false;
     bool headless = false, fullscreen = false;
     std::string frames, record, screenshot;
+    RecordFormat recordformat = RecordFormat::gif;
+    uint32_t recordscale = 1;  // for the recording and the screenshot
+    bool loop = false;         // the GIF or animated PNG plays for ever
     std::string keyscript;
     std::vector<common::KeyEvent> keys;
     vpc::Profile adapter;
@@ -29,8 +33,15 @@ struct HostOptions {
     std::vector<std::string> system;  // the arguments for the system, argv[0] first
 };
 
-// Parses argv. False with a one-line error when an option or value is bad.
+// Parses argv: "--name=value" or "--name value" for an option that takes a
+// value, "-h" for --help. False with a one-line error (the first fault on
+// the line) when an option or value is bad, unless --help is asked for too.
 bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error);
+// One line for every word of the system's arguments that its option scan
+// ignores, or reads only in part ("/x", "/K3", "/BW").
+std::vector<std::string> ignoredwords(const std::vector<std::string>& system);
 const char* helptext();
+// The program's version and the build's settings.
+std::string versiontext(const char* version);
 
 }  // namespace host

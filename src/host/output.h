@@ -69,7 +69,8 @@ bool writestandardoutput(const std::string& text, std::string& error);
 
 // An 8-bit indexed PNG of a picture: 640 x 480, the bytes as palette
 // indices, a 256-entry palette from the DAC, each level v as (v << 2) | (v >> 4).
-bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error);
+// At a scale above 1 every pixel is a square of scale x scale pixels.
+bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error, uint32_t scale = 1);
 inline uint8_t dacto8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
 // The frames folder's list of the frames and their durations, in the format
@@ -129,13 +130,14 @@ private:
 // The last picture the display showed, written as writepng does when the run ends.
 class Screenshot : public Output {
 public:
-    explicit Screenshot(std::string path) : path_(std::move(path)) {}
+    explicit Screenshot(std::string path, uint32_t scale = 1) : path_(std::move(path)), scale_(scale) {}
     void picture(uint32_t n, const vpc::Picture& pic) override;
     // Nothing is written when no picture was shown.
     bool finish(uint32_t retraces, std::string& error) override;
 
 private:
     std::string path_;
+    uint32_t scale_;
     bool have_ = false;
     uint8_t pixels_[vpc::kPageBytes];
     uint8_t dac_[768];

@@ -21,7 +21,8 @@ namespace host {
 [[noreturn]] static void pngerror(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 static void pngwarning(png_structp, png_const_charp) {}
 
-static bool fillpng(std::FILE* f, const vpc::Picture& pic) {
+// row: room for one row at the scale, made before the setjmp (which skips destructors).
+static bool fillpng(std::FILE* f, const vpc::Picture& pic, uint32_t scale, uint8_t* row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngerror, pngwarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -30,7 +31,7 @@ static bool fillpng(std::FILE* f, const vpc::Picture& pic) {
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, vpc::kWidth, vpc::kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, vpc::kWidth * scale, vpc::kHeight * scale, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     for (int i = 0; i < 256; i++)
@@ -41,14 +42,23 @@ static bool fillpng(std::FILE* f, const vpc::Picture& pic) {
     png_set_compression_level(png, 1);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
-    for (int y = 0; y < vpc::kHeight; y++) png_write_row(png, pic.pixels + size_t(y) * vpc::kWidth);
+    for (int y = 0; y < vpc::kHeight; y++) {
+        const uint8_t* in = pic.pixels + size_t(y) * vpc::kWidth;
+        if (scale == 1) {
+            png_write_row(png, in);
+            continue;
+        }
+        for (size_t x = 0; x < size_t(vpc::kWidth) * scale; x++) row[x] = in[x / scale];
+        for (uint32_t k = 0; k < scale; k++) png_write_row(png, row);
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error) {
-    return writewhole(path, [&](std::FILE* f) { return fillpng(f, pic); }, error);
+bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error, uint32_t scale) {
+    std::vector<uint8_t> row(size_t(vpc::kWidth) * scale);
+    return writewhole(path, [&](std::FILE* f) { return fillpng(f, pic, scale, row.data()); }, error);
 }
 
 // NNNNNN.png, and the temporary NNNNNN.png.tmpPID of a run that was killed.
@@ -173,7 +183,7 @@ void Screenshot::picture(uint32_t, const vpc::Picture& pic) {
 }
 
 bool Screenshot::finish(uint32_t, std::string& error) {
-    return !have_ || writepng(path_, vpc::Picture{pixels_, dac_}, error);
+    return !have_ || writepng(path_, vpc::Picture{pixels_, dac_}, error, scale_);
 }
 
 }  // namespace host

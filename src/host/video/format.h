@@ -1,0 +1,35 @@
+// What makes each recording format: FFmpeg's muxer and encoder, the pixels
+// the encoder is given, and the settings chosen for the show's pictures.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/dict.h>
+}
+
+#include "host/video.h"
+
+namespace host::video {
+
+struct Format {
+    const char* name;     // in messages: "the H.264 encoder"
+    const char* muxer;    // libavformat's short name
+    const char* encoder;  // libavcodec's encoder name
+    // What the encoder is given, made from the palette: BGR0, RGB24 or YUV420P.
+    AVPixelFormat pixels;
+    // Sets the encoder's context and options, and the muxer's options.
+    void (*configure)(AVCodecContext* codec, AVDictionary** codecoptions, AVDictionary** muxoptions,
+                      const VideoSettings& settings);
+};
+
+extern const Format kApng, kMp4, kWebm, kMkv;
+
+// The module's one entry: host::VideoModule::makerecorder.
+Output* makerecorder(const VideoSettings& settings, std::string& error);
+
+// How the recorder makes YUV pictures, for the encoders that take them:
+// BT.709 (whose primaries are sRGB's) in limited range, the colour of each
+// 2 x 2 block at its centre.
+void tagyuv(AVCodecContext* codec);
+
+}  // namespace host::video

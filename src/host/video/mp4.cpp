@@ -1,0 +1,17 @@
+// H.264 in MP4: the format every player and page takes.
+#include "host/video/format.h"
+
+namespace host::video {
+
+// 4:2:0 as players expect it; the index at the front of the file, so that a
+// page can start playing before it has the whole file.
+static void configure(AVCodecContext* codec, AVDictionary** options, AVDictionary** mux, const VideoSettings&) {
+    tagyuv(codec);
+    av_dict_set(options, "preset", "ultrafast", 0);
+    av_dict_set(options, "crf", "18", 0);
+    av_dict_set(mux, "movflags", "+faststart", 0);
+}
+
+const Format kMp4{"H.264", "mp4", "libx264", AV_PIX_FMT_YUV420P, configure};
+
+}  // namespace host::video

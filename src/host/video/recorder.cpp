@@ -1,0 +1,507 @@
+// The run through one of FFmpeg's encoders and muxers, into memory, and the
+// file written whole when the run ends.
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include "host/video/format.h"
+
+namespace host::video {
+
+void tagyuv(AVCodecContext* codec) {
+    codec->color_primaries = AVCOL_PRI_BT709;
+    codec->color_trc = AVCOL_TRC_BT709;
+    codec->colorspace = AVCOL_SPC_BT709;
+    codec->color_range = AVCOL_RANGE_MPEG;
+    codec->chroma_sample_location = AVCHROMA_LOC_CENTER;
+}
+
+namespace {
+
+// The file as it grows, in memory. The muxers seek back to fill in sizes,
+// and MP4 reads its samples again to put its index in front of them.
+struct MemoryFile {
+    std::vector<uint8_t> bytes;
+};
+
+struct Cursor {
+    MemoryFile* file;
+    int64_t pos = 0;
+};
+
+int writebytes(void* opaque, uint8_t* buf, int size) {
+    auto* c = static_cast<Cursor*>(opaque);
+    std::vector<uint8_t>& bytes = c->file->bytes;
+    if (size_t(c->pos) + size_t(size) > bytes.size()) bytes.resize(size_t(c->pos) + size_t(size));
+    std::memcpy(bytes.data() + c->pos, buf, size_t(size));
+    c->pos += size;
+    return size;
+}
+
+int readbytes(void* opaque, uint8_t* buf, int size) {
+    auto* c = static_cast<Cursor*>(opaque);
+    int64_t left = int64_t(c->file->bytes.size()) - c->pos;
+    if (left <= 0) return AVERROR_EOF;
+    int n = int(std::min<int64_t>(left, size));
+    std::memcpy(buf, c->file->bytes.data() + c->pos, size_t(n));
+    c->pos += n;
+    return n;
+}
+
+int64_t seekbytes(void* opaque, int64_t offset, int whence) {
+    auto* c = static_cast<Cursor*>(opaque);
+    int64_t size = int64_t(c->file->bytes.size());
+    if (whence & AVSEEK_SIZE) return size;
+    int64_t base;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET: base = 0; break;
+        case SEEK_CUR: base = c->pos; break;
+        case SEEK_END: base = size; break;
+        default: return AVERROR(EINVAL);
+    }
+    if (base + offset < 0) return AVERROR(EINVAL);
+    return c->pos = base + offset;
+}
+
+AVIOContext* openmemory(Cursor* c, bool writing) {
+    constexpr int kBuffer = 1 << 16;
+    auto* buf = static_cast<uint8_t*>(av_malloc(kBuffer));
+    if (!buf) return nullptr;
+    AVIOContext* io = avio_alloc_context(buf, kBuffer, writing, c, writing ? nullptr : readbytes,
+                                         writing ? writebytes : nullptr, seekbytes);
+    if (!io) av_free(buf);
+    return io;
+}
+
+void closememory(AVIOContext* io) {
+    if (!io) return;
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+// A muxer that opens its own file again (MP4 with its index in front) reads the memory.
+int reopen(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+    if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
+    auto* c = new Cursor{static_cast<MemoryFile*>(s->opaque)};
+    *pb = openmemory(c, false);
+    if (!*pb) delete c;
+    return *pb ? 0 : AVERROR(ENOMEM);
+}
+
+int closereopened(AVFormatContext*, AVIOContext* pb) {
+    if (pb) delete static_cast<Cursor*>(pb->opaque);
+    closememory(pb);
+    return 0;
+}
+
+std::string averror(int err) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, text, sizeof text);
+    return text;
+}
+
+const Format& formatof(VideoKind kind) {
+    switch (kind) {
+        case VideoKind::apng: return kApng;
+        case VideoKind::mp4: return kMp4;
+        case VideoKind::webm: return kWebm;
+        case VideoKind::mkv: break;
+    }
+    return kMkv;
+}
+
+// Pictures wait for the encoder in a queue of their own, so that a run in a
+// window goes on while it works; a full queue holds the run back.
+constexpr size_t kQueued = 16;
+constexpr int kAlign = 64;  // the frames' rows begin on cache lines
+
+class Recorder : public Output {
+public:
+    Recorder(const Format& format, const VideoSettings& s)
+        : format_(format), s_(s), width_(int(vpc::kWidth * s.scale)), height_(int(vpc::kHeight * s.scale)),
+          pixels_(vpc::kPageBytes) {}
+    ~Recorder() override;
+    // Sets up the encoder and the muxer, before the run.
+    bool open(std::string& error);
+    void picture(uint32_t n, const vpc::Picture& pic) override;
+    bool finish(uint32_t retraces, std::string& error) override;
+
+private:
+    struct Shot {
+        uint32_t at;  // retraces since the first picture
+        std::vector<uint8_t> pixels;
+        uint8_t dac[768];
+    };
+    void work();
+    bool encode(const Shot& shot, uint32_t until);
+    const uint8_t* indices(const Shot& shot);
+    bool fill(const Shot& shot);
+    bool send(AVFrame* frame);
+    bool failed(const char* what, int err);
+
+    const Format& format_;
+    VideoSettings s_;
+    int width_, height_;
+
+    // The run's side: the latest picture queued.
+    bool have_ = false;
+    uint32_t first_ = 0, last_ = 0;
+    std::vector<uint8_t> pixels_;
+    uint8_t dac_[768] = {};
+
+    std::mutex lock_;
+    std::condition_variable ready_, room_;
+    std::deque<Shot> queue_;
+    std::vector<std::vector<uint8_t>> spare_;  // the pixels of shots encoded, for the next ones
+    bool closing_ = false;
+    uint32_t end_ = 0;  // when closing: the end of the last picture, in retraces since the first
+    std::thread worker_;
+    std::string error_;  // the first failure; set by the worker, read after it has stopped
+
+    // The worker's side.
+    MemoryFile file_;
+    Cursor cursor_{&file_};
+    AVIOContext* io_ = nullptr;
+    AVFormatContext* mux_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVFrame* frame_ = nullptr;      // what the encoder takes
+    AVBufferPool* pool_ = nullptr;  // the frames' buffers
+    std::vector<uint8_t> scaled_;   // the picture's indices at the recording's size
+    AVFrame* previous_ = nullptr;   // the frame made last, with its indices and DAC
+    std::vector<uint8_t> previouspixels_;
+    uint8_t previousdac_[768] = {};
+    AVPacket* packet_ = nullptr;
+    std::map<int64_t, int64_t> durations_;  // by time stamp: the encoders keep the time, not the length
+    int64_t lastduration_ = 0;
+};
+
+Recorder::~Recorder() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+    }
+    ready_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    av_frame_free(&frame_);
+    av_frame_free(&previous_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&codec_);
+    av_buffer_pool_uninit(&pool_);
+    avformat_free_context(mux_);
+    closememory(io_);
+}
+
+bool Recorder::open(std::string& error) {
+    auto fail = [&](const std::string& why) {
+        error = "cannot record " + s_.path + ": " + why;
+        return false;
+    };
+    const AVCodec* encoder = avcodec_find_encoder_by_name(format_.encoder);
+    if (!encoder) return fail(std::string("this FFmpeg has no ") + format_.name + " encoder (" + format_.encoder + ")");
+    const AVOutputFormat* muxer = av_guess_format(format_.muxer, nullptr, nullptr);
+    if (!muxer) return fail(std::string("this FFmpeg has no ") + format_.muxer + " muxer");
+    if (avformat_alloc_output_context2(&mux_, muxer, nullptr, s_.path.c_str()) < 0 || !(io_ = openmemory(&cursor_, true)))
+        return fail("out of memory");
+    mux_->pb = io_;
+    mux_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    mux_->opaque = &file_;
+    mux_->io_open = reopen;
+    mux_->io_close2 = closereopened;
+
+    codec_ = avcodec_alloc_context3(encoder);
+    frame_ = av_frame_alloc();
+    previous_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+    if (!codec_ || !frame_ || !previous_ || !packet_) return fail("out of memory");
+    codec_->width = width_;
+    codec_->height = height_;
+    codec_->pix_fmt = format_.pixels;
+    // One tick a retrace: every picture's time and length are whole ticks.
+    av_reduce(&codec_->time_base.num, &codec_->time_base.den, 1000, s_.millihertz, INT_MAX);
+    codec_->framerate = av_inv_q(codec_->time_base);
+    codec_->sample_aspect_ratio = AVRational{1, 1};
+    codec_->thread_count = getenv("THREADS") ? atoi(getenv("THREADS")) : 1;
+    if (muxer->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary *codecoptions = nullptr, *muxoptions = nullptr;
+    format_.configure(codec_, &codecoptions, &muxoptions, s_);
+    int err = avcodec_open2(codec_, encoder, &codecoptions);
+    av_dict_free(&codecoptions);
+    if (err < 0) {
+        av_dict_free(&muxoptions);
+        return fail(std::string("the ") + format_.name + " encoder refused its settings (" + averror(err) + ")");
+    }
+
+    stream_ = avformat_new_stream(mux_, nullptr);
+    if (!stream_ || avcodec_parameters_from_context(stream_->codecpar, codec_) < 0) {
+        av_dict_free(&muxoptions);
+        return fail("out of memory");
+    }
+    stream_->time_base = codec_->time_base;
+    err = avformat_write_header(mux_, &muxoptions);
+    av_dict_free(&muxoptions);
+    if (err < 0) return fail(std::string("the ") + format_.muxer + " muxer refused its settings (" + averror(err) + ")");
+
+    pool_ = av_buffer_pool_init(size_t(av_image_get_buffer_size(format_.pixels, width_, height_, kAlign)), nullptr);
+    if (!pool_) return fail("out of memory");
+    if (s_.scale > 1) scaled_.resize(size_t(width_) * size_t(height_));
+    previouspixels_.resize(vpc::kPageBytes);
+    return true;
+}
+
+void Recorder::picture(uint32_t n, const vpc::Picture& pic) {
+    if (have_) {
+        last_ = n;
+        if (!pic.changed) return;
+        if (std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
+            return;
+    } else {
+        have_ = true;
+        first_ = last_ = n;
+        // Signals go to the run's own thread (and the encoders' threads are the worker's).
+        sigset_t block, old;
+        sigemptyset(&block);
+        sigaddset(&block, SIGINT);
+        sigaddset(&block, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &block, &old);
+        worker_ = std::thread([this] { work(); });
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    std::memcpy(pixels_.data(), pic.pixels, vpc::kPageBytes);
+    std::memcpy(dac_, pic.dac, sizeof dac_);
+    std::unique_lock<std::mutex> hold(lock_);
+    room_.wait(hold, [&] { return queue_.size() < kQueued; });
+    Shot shot{n - first_, {}, {}};
+    if (!spare_.empty()) shot.pixels = std::move(spare_.back()), spare_.pop_back();
+    hold.unlock();
+    shot.pixels.assign(pic.pixels, pic.pixels + vpc::kPageBytes);
+    std::memcpy(shot.dac, pic.dac, sizeof shot.dac);
+    hold.lock();
+    queue_.push_back(std::move(shot));
+    ready_.notify_one();
+}
+
+// Each picture goes to the encoder when the next one comes, which tells how
+// long it was shown; the last lasts until the end of the run.
+void Recorder::work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    bool ok = true, pending = false;
+    Shot shot;
+    for (;;) {
+        ready_.wait(hold, [&] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) break;
+        Shot next = std::move(queue_.front());
+        queue_.pop_front();
+        room_.notify_one();
+        hold.unlock();
+        if (ok && pending) ok = encode(shot, next.at);
+        std::swap(shot, next);
+        pending = true;
+        hold.lock();
+        if (!next.pixels.empty()) spare_.push_back(std::move(next.pixels));
+    }
+    uint32_t end = end_;
+    hold.unlock();
+    if (ok && pending) ok = encode(shot, std::max(end, shot.at + 1));
+    if (ok) ok = send(nullptr);
+}
+
+bool Recorder::failed(const char* what, int err) {
+    if (error_.empty()) error_ = std::string(what) + " failed (" + averror(err) + ")";
+    return false;
+}
+
+// The picture at the recording's size as palette indices: every pixel a
+// square of scale x scale.
+const uint8_t* Recorder::indices(const Shot& shot) {
+    const uint32_t scale = s_.scale;
+    if (scale == 1) return shot.pixels.data();
+    for (int y = 0; y < vpc::kHeight; y++) {
+        const uint8_t* in = shot.pixels.data() + size_t(y) * vpc::kWidth;
+        uint8_t* row = scaled_.data() + size_t(y) * scale * size_t(width_);
+        uint8_t* out = row;
+        for (int x = 0; x < vpc::kWidth; x++)
+            for (uint32_t k = 0; k < scale; k++) *out++ = in[x];
+        for (uint32_t k = 1; k < scale; k++) std::memcpy(row + k * size_t(width_), row, size_t(width_));
+    }
+    return scaled_.data();
+}
+
+// YUV from the palette, BT.709 with limited range: Y for every pixel, Cb and
+// Cr the mean of each 2 x 2 block (in 1/64 steps until the mean is rounded).
+struct YuvPalette {
+    uint8_t y[256];
+    int32_t cb[256], cr[256];
+};
+
+static void yuvpalette(const uint8_t* dac, YuvPalette& p) {
+    constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+    for (int i = 0; i < 256; i++) {
+        double r = dacto8(dac[3 * i]) / 255.0, g = dacto8(dac[3 * i + 1]) / 255.0, b = dacto8(dac[3 * i + 2]) / 255.0;
+        double luma = kr * r + kg * g + kb * b;
+        p.y[i] = uint8_t(std::lround(16 + 219 * luma));
+        p.cb[i] = int32_t(std::lround(64 * (128 + 224 * (b - luma) / (2 * (1 - kb)))));
+        p.cr[i] = int32_t(std::lround(64 * (128 + 224 * (r - luma) / (2 * (1 - kr)))));
+    }
+}
+
+// The picture in the encoder's pixels, through the DAC. Most pictures differ
+// from the one before in a few rows: where the rows and the DAC are the
+// same, the frame's rows are copied from the frame before.
+bool Recorder::fill(const Shot& shot) {
+    bool same[vpc::kHeight];
+    bool samedac = previous_->buf[0] && std::memcmp(previousdac_, shot.dac, sizeof previousdac_) == 0;
+    for (int y = 0; y < vpc::kHeight; y++) {
+        size_t at = size_t(y) * vpc::kWidth;
+        same[y] = samedac && std::memcmp(previouspixels_.data() + at, shot.pixels.data() + at, vpc::kWidth) == 0;
+    }
+    // Output row r of a plane whose rows stand for sub rows each is the same when all its source rows are.
+    auto unchanged = [&](int r, int sub) {
+        for (int k = 0; k < sub; k++)
+            if (!same[(r * sub + k) / int(s_.scale)]) return false;
+        return true;
+    };
+
+    // A buffer of its own for every picture: the encoders may keep the ones before.
+    av_frame_unref(frame_);
+    frame_->format = format_.pixels;
+    frame_->width = width_;
+    frame_->height = height_;
+    frame_->buf[0] = av_buffer_pool_get(pool_);
+    if (!frame_->buf[0]) return failed("the picture's buffer", AVERROR(ENOMEM));
+    av_image_fill_arrays(frame_->data, frame_->linesize, frame_->buf[0]->data, format_.pixels, width_, height_, kAlign);
+
+    const uint8_t* pix = indices(shot);
+    const size_t w = size_t(width_);
+    auto row = [&](int plane, int r) { return frame_->data[plane] + ptrdiff_t(r) * frame_->linesize[plane]; };
+    auto copied = [&](int plane, int r, size_t bytes) {
+        std::memcpy(row(plane, r), previous_->data[plane] + ptrdiff_t(r) * previous_->linesize[plane], bytes);
+    };
+    if (format_.pixels == AV_PIX_FMT_YUV420P) {
+        YuvPalette p;
+        yuvpalette(shot.dac, p);
+        for (int r = 0; r < height_; r++) {
+            if (unchanged(r, 1)) { copied(0, r, w); continue; }
+            const uint8_t* in = pix + size_t(r) * w;
+            uint8_t* out = row(0, r);
+            for (size_t x = 0; x < w; x++) out[x] = p.y[in[x]];
+        }
+        for (int r = 0; r < height_ / 2; r++) {
+            if (unchanged(r, 2)) { copied(1, r, w / 2), copied(2, r, w / 2); continue; }
+            const uint8_t* top = pix + size_t(2 * r) * w;
+            const uint8_t* bottom = top + w;
+            uint8_t *cb = row(1, r), *cr = row(2, r);
+            for (size_t x = 0; x < w / 2; x++) {
+                uint8_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
+                cb[x] = uint8_t((p.cb[a] + p.cb[b] + p.cb[c] + p.cb[d] + 128) >> 8);
+                cr[x] = uint8_t((p.cr[a] + p.cr[b] + p.cr[c] + p.cr[d] + 128) >> 8);
+            }
+        }
+    } else {
+        // RGB24 or BGR0: the bytes of each index's colour.
+        const size_t bytes = format_.pixels == AV_PIX_FMT_RGB24 ? 3 : 4;
+        uint8_t lut[256][4];
+        for (int i = 0; i < 256; i++) {
+            uint8_t r = dacto8(shot.dac[3 * i]), g = dacto8(shot.dac[3 * i + 1]), b = dacto8(shot.dac[3 * i + 2]);
+            if (bytes == 3) lut[i][0] = r, lut[i][1] = g, lut[i][2] = b, lut[i][3] = 0;
+            else lut[i][0] = b, lut[i][1] = g, lut[i][2] = r, lut[i][3] = 0;
+        }
+        for (int r = 0; r < height_; r++) {
+            if (unchanged(r, 1)) { copied(0, r, w * bytes); continue; }
+            const uint8_t* in = pix + size_t(r) * w;
+            uint8_t* out = row(0, r);
+            if (bytes == 4) {
+                for (size_t x = 0; x < w; x++, out += 4) std::memcpy(out, lut[in[x]], 4);
+            } else {
+                for (size_t x = 0; x < w; x++, out += 3) std::memcpy(out, lut[in[x]], 3);
+            }
+        }
+    }
+    av_frame_unref(previous_);
+    int err = av_frame_ref(previous_, frame_);
+    if (err < 0) return failed("the picture's buffer", err);
+    std::memcpy(previouspixels_.data(), shot.pixels.data(), vpc::kPageBytes);
+    std::memcpy(previousdac_, shot.dac, sizeof previousdac_);
+    return true;
+}
+
+bool Recorder::encode(const Shot& shot, uint32_t until) {
+    if (!fill(shot)) return false;
+    frame_->pts = shot.at;
+    frame_->pkt_duration = until - shot.at;
+    durations_[shot.at] = until - shot.at;
+    lastduration_ = until - shot.at;
+    return send(frame_);
+}
+
+// Hands a frame to the encoder (null: the end) and what it gives back to the muxer.
+bool Recorder::send(AVFrame* frame) {
+    int err = avcodec_send_frame(codec_, frame);
+    if (err < 0) return failed(format_.name, err);
+    for (;;) {
+        err = avcodec_receive_packet(codec_, packet_);
+        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+        if (err < 0) return failed(format_.name, err);
+        auto d = durations_.find(packet_->pts);
+        if (d != durations_.end()) packet_->duration = d->second, durations_.erase(d);
+        av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
+        packet_->stream_index = stream_->index;
+        err = av_interleaved_write_frame(mux_, packet_);
+        if (err < 0) return failed(format_.muxer, err);
+    }
+}
+
+bool Recorder::finish(uint32_t, std::string& error) {
+    if (!have_) return true;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+        end_ = last_ + 1 - first_;  // the last picture lasts until the retrace after the last one seen
+    }
+    ready_.notify_all();
+    worker_.join();
+    have_ = false;
+    if (error_.empty()) {
+        // An animated PNG's last frame lasts as long as the muxer is told.
+        if (std::strcmp(format_.muxer, "apng") == 0)
+            av_opt_set_q(mux_->priv_data, "final_delay", av_mul_q(AVRational{int(lastduration_), 1}, codec_->time_base), 0);
+        int err = av_write_trailer(mux_);
+        if (err < 0) failed(format_.muxer, err);
+        avio_flush(io_);
+    }
+    if (!error_.empty()) {
+        error = "cannot write " + s_.path + ": " + error_;
+        return false;
+    }
+    const std::vector<uint8_t>& bytes = file_.bytes;
+    return s_.write(
+        s_.path, [&](std::FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); }, error);
+}
+
+}  // namespace
+
+Output* makerecorder(const VideoSettings& settings, std::string& error) {
+    av_log_set_level(AV_LOG_QUIET);  // every message is the program's one line
+    auto recorder = std::make_unique<Recorder>(formatof(settings.kind), settings);
+    if (!recorder->open(error)) return nullptr;
+    return recorder.release();
+}
+
+}  // namespace host::video

@@ -1,0 +1,393 @@
+// The recordings through FFmpeg (animated PNG, H.264, VP9, FFV1) and the
+// scaled ones, decoded and held against the PNG frames of the same run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "host/gif.h"
+#include "host/output.h"
+#include "host/options.h"
+#include "host/record.h"
+#include "tests/harness.h"
+#include "tests/recording.h"
+#include "tests/video.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Format {
+    const char* name;
+    host::RecordFormat format;
+    const char* extension;
+    double minpsnr;  // dB, every frame; 0: exact
+};
+
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
+
+// H.264 and VP9 carry the pictures in 4:2:0: the colour of a 2 x 2 block is
+// shared, which the show's one-pixel lines of colour on black feel most.
+// Measured here on the whole show: H.264 (CRF 18) 34.7 dB at the worst
+// frame, VP9 (CRF 30) 33.9 dB; the bounds leave a margin for other builds
+// of the encoders.
+const Format kFormats[] = {
+    {"apng", host::RecordFormat::apng, ".apng", 0},
+    {"ffv1", host::RecordFormat::mkv, ".mkv", 0},
+    {"h264", host::RecordFormat::mp4, ".mp4", 32},
+    {"vp9", host::RecordFormat::webm, ".webm", 31},
+};
+
+// How far a frame's time may be from its picture's: Matroska and WebM
+// keep time stamps in milliseconds.
+constexpr double kStampSlack = 0.0005 + 1e-9;
+
+class ShowVideo : public Bench, public ::testing::WithParamInterface<Format> {};
+
+TEST_P(ShowVideo, DecodedFramesAreThePngFramesOfTheSameRunAtTheirTimes) {
+    const Format& f = GetParam();
+    std::string dir = scratchdir(std::string("showvideo.") + f.name);
+    fs::create_directories(dir + "/frames");
+    host::FrameWriter frames(dir + "/frames");
+    std::string path = dir + "/show" + f.extension, error;
+    std::unique_ptr<host::Output> recorder = host::makerecorder({path, f.format, vpc::hertz(60), 1, false}, error);
+    ASSERT_TRUE(recorder) << error;
+    host_->addoutput(&frames);
+    host_->addoutput(recorder.get());
+    EXPECT_EQ(runmain({"/k2"}), 2);
+    uint32_t retraces = vpc::machine.retraces;
+    ASSERT_TRUE(frames.finish(retraces, error)) << error;
+    ASSERT_TRUE(recorder->finish(retraces, error)) << error;
+
+    std::vector<NumberedFrame> pngs = readframes(dir + "/frames");
+    ASSERT_GT(pngs.size(), 100u);
+    DecodedVideo video = decodevideo(path);
+    ASSERT_TRUE(video.ok) << video.error;
+    EXPECT_EQ(video.width, 640);
+    EXPECT_EQ(video.height, 480);
+    ASSERT_EQ(video.frames.size(), pngs.size()) << "a frame for every picture, no more";
+    uint32_t first = pngs.front().retrace;
+    // An animated PNG says each frame's delay as a fraction: exact. (Its
+    // demuxer counts in units of 10 us, which do not hold 1/60 s.)
+    ApngTiming apng;
+    if (f.format == host::RecordFormat::apng) {
+        apng = apngtiming(path);
+        EXPECT_EQ(apng.plays, 1);
+        ASSERT_EQ(apng.delays.size(), pngs.size());
+    }
+    double worst = 1000, sum = 0;
+    for (size_t k = 0; k < pngs.size(); k++) {
+        SCOPED_TRACE("frame " + std::to_string(k) + ", retrace " + std::to_string(pngs[k].retrace));
+        if (f.format == host::RecordFormat::apng) {
+            uint32_t until = k + 1 < pngs.size() ? pngs[k + 1].retrace : retraces + 1;
+            auto [num, den] = apng.delays[k];
+            EXPECT_EQ(uint64_t(num) * 60, uint64_t(until - pngs[k].retrace) * den) << num << "/" << den << " s";
+        } else {
+            EXPECT_NEAR(video.frames[k].time, (pngs[k].retrace - first) / 60.0, kStampSlack);
+        }
+        double db = psnr(pngs[k].rgb, video.frames[k].rgb);
+        worst = std::min(worst, db), sum += db;
+        if (f.minpsnr == 0) {
+            ASSERT_TRUE(video.frames[k].rgb == pngs[k].rgb) << "not the picture: " << db << " dB";
+        } else {
+            EXPECT_GE(db, f.minpsnr);
+        }
+    }
+    if (f.minpsnr > 0) {
+        RecordProperty("worst_psnr_db", std::to_string(worst));
+        RecordProperty("mean_psnr_db", std::to_string(sum / double(pngs.size())));
+        std::printf("%s: PSNR %.2f dB at the worst frame, %.2f dB on average\n", f.name, worst, sum / double(pngs.size()));
+    }
+    // /K2 ends in mode 0x101: the last picture stays until the end of the run.
+    // Matroska and WebM keep the frames' times and the whole length (their
+    // blocks have no lengths), MP4 both, an animated PNG the lengths only.
+    double length = (retraces + 1 - first) / 60.0;
+    if (f.format == host::RecordFormat::apng || f.format == host::RecordFormat::mp4) {
+        EXPECT_NEAR(video.end(), length, 1 / 60.0) << "the frames' own lengths";
+    }
+    if (f.format != host::RecordFormat::apng) {
+        EXPECT_NEAR(video.duration, length, 1 / 60.0) << "the container's";
+    }
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ShowVideo, ::testing::ValuesIn(kFormats),
+                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+
+// A synthetic picture: blocks of colour, a one-pixel grid of colour 3, and
+// new levels for colour 1 in every other picture.
+void makepicture(uint32_t id, std::vector<uint8_t>& pixels, uint8_t* dac) {
+    std::fill(pixels.begin(), pixels.end(), 0);
+    std::memset(dac, 0, 768);
+    for (int i = 1; i < 8; i++) dac[3 * i] = uint8_t(9 * i), dac[3 * i + 1] = uint8_t(63 - 9 * i), dac[3 * i + 2] = 40;
+    if (id % 2) dac[3] = uint8_t(id * 7 % 64), dac[4] = uint8_t(id * 13 % 64);
+    int x0 = int(id * 53 % 560), y0 = int(id * 31 % 400);
+    for (int y = y0; y < y0 + 80; y++) std::memset(&pixels[size_t(y) * 640 + x0], int(1 + id % 6), 80);
+    for (int y = 0; y < 480; y += 16) std::memset(&pixels[size_t(y) * 640], 3, 640);
+    for (int x = int(id % 7); x < 640; x += 32)
+        for (int y = 0; y < 480; y++) pixels[size_t(y) * 640 + x] = 1;
+}
+
+// Every format at --record-scale=3 and 70 Hz: 1920 x 1440 frames that are
+// the pictures with every pixel tripled, at their times.
+class ScaledVideo : public ::testing::TestWithParam<Format> {};
+
+TEST_P(ScaledVideo, FramesAreThePicturesTripledAtTheirTimes) {
+    const Format& f = GetParam();
+    std::string dir = scratchdir(std::string("scaledvideo.") + f.name);
+    std::string path = dir + "/run" + f.extension, error;
+    std::unique_ptr<host::Output> recorder = host::makerecorder({path, f.format, vpc::hertz(70), 3, false}, error);
+    ASSERT_TRUE(recorder) << error;
+    const uint32_t runs[] = {1, 3, 2, 7, 1, 1, 5, 40};
+    std::vector<uint8_t> pixels(vpc::kPageBytes);
+    uint8_t dac[768];
+    std::vector<Rgb> shown;
+    std::vector<uint32_t> starts;
+    uint32_t n = 5;  // the first picture comes at retrace 5: the recording starts there
+    for (uint32_t i = 0; i < std::size(runs); i++) {
+        makepicture(i, pixels, dac);
+        shown.push_back(scaled(torgb(pixels.data(), dac), 3));
+        starts.push_back(n - 5);
+        for (uint32_t r = 0; r < runs[i]; r++, n++) recorder->picture(n, vpc::Picture{pixels.data(), dac, r == 0});
+    }
+    ASSERT_TRUE(recorder->finish(n, error)) << error;
+    double length = (n - 5) / 70.0;
+
+    if (f.format == host::RecordFormat::gif) {
+        DecodedGif gif = decodegif(path);
+        ASSERT_TRUE(gif.ok) << gif.error;
+        EXPECT_EQ(gif.width, 1920);
+        EXPECT_EQ(gif.height, 1440);
+        // Pictures shown for under 2 cs give way to the next (GifTiming tests the rule).
+        for (const GifFrame& g : gif.frames)
+            EXPECT_TRUE(std::find(shown.begin(), shown.end(), g.canvas) != shown.end()) << "frame at " << g.start << " cs";
+        EXPECT_TRUE(gif.frames.back().canvas == shown.back());
+        EXPECT_NEAR(gif.total() / 100.0, length, 0.01);
+        fs::remove_all(dir);
+        return;
+    }
+    DecodedVideo video = decodevideo(path);
+    ASSERT_TRUE(video.ok) << video.error;
+    EXPECT_EQ(video.width, 1920);
+    EXPECT_EQ(video.height, 1440);
+    ASSERT_EQ(video.frames.size(), shown.size());
+    ApngTiming apng = f.format == host::RecordFormat::apng ? apngtiming(path) : ApngTiming{};
+    for (size_t k = 0; k < shown.size(); k++) {
+        SCOPED_TRACE("picture " + std::to_string(k));
+        if (f.format == host::RecordFormat::apng) {
+            ASSERT_EQ(apng.delays.size(), shown.size());
+            auto [num, den] = apng.delays[k];
+            EXPECT_EQ(uint64_t(num) * 70, uint64_t(runs[k]) * den) << num << "/" << den << " s";
+        } else {
+            EXPECT_NEAR(video.frames[k].time, starts[k] / 70.0, kStampSlack);
+        }
+        if (f.minpsnr == 0) {
+            EXPECT_TRUE(video.frames[k].rgb == shown[k]) << psnr(shown[k], video.frames[k].rgb) << " dB";
+        } else {
+            EXPECT_GE(psnr(shown[k], video.frames[k].rgb), f.minpsnr);
+        }
+    }
+    if (f.format == host::RecordFormat::apng || f.format == host::RecordFormat::mp4) {
+        EXPECT_NEAR(video.end(), length, 1 / 70.0);
+    }
+    if (f.format != host::RecordFormat::apng) {
+        EXPECT_NEAR(video.duration, length, 1 / 70.0);
+    }
+    fs::remove_all(dir);
+}
+
+const Format kGif{"gif", host::RecordFormat::gif, ".gif", 0};
+
+INSTANTIATE_TEST_SUITE_P(Formats, ScaledVideo, ::testing::Values(kGif, kFormats[0], kFormats[1], kFormats[2], kFormats[3]),
+                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+
+// ---- the program ----------------------------------------------------------------
+
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+std::string slurp(const std::string& path) {
+    std::string s;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+// A shell command line in dir, without a display; its status and stderr.
+Outcome shell(const std::string& cmd, const std::string& dir) {
+    std::string line = "cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " + cmd + " 2>" + dir + "/.err";
+    int status = std::system(line.c_str());
+    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(dir + "/.err")};
+    fs::remove(dir + "/.err");
+    return r;
+}
+
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RecordFormat, AnUnknownExtensionIsRefusedBeforeTheRun) {
+    std::string dir = scratchdir("unknownext");
+    for (const char* name : {"show.mov", "show.gif.txt", "show.GIFF", "show."}) {
+        SCOPED_TRACE(name);
+        Outcome r = shell(BOOTSHOW_BIN " --headless --screenshot=last.png --record=" + std::string(name) + " /k2", dir);
+        EXPECT_EQ(r.status, host::kStatusUsage);
+        std::string ext = std::string(name).substr(std::string(name).rfind('.'));
+        EXPECT_EQ(r.err, "bootshow: --record: no format is named " + ext +
+                             ": FILE.gif, .apng or .png, .mp4 (H.264), .webm (VP9), .mkv (FFV1)\n");
+        EXPECT_EQ(listing(dir), std::vector<std::string>{}) << "nothing is drawn or written";
+    }
+    fs::remove_all(dir);
+}
+
+// Runs of one picture: the start screen, until the watchdog ends the wait for its key.
+const char kOnePicture[] = " --headless /w";
+
+TEST(RecordFormat, EachExtensionInEitherCaseGivesItsFormat) {
+    std::string dir = scratchdir("extensions");
+    struct Case {
+        const char* name;
+        const char* codec;  // the decoder FFmpeg picks; null: a GIF
+    } cases[] = {{"a.GIF", nullptr}, {"b", nullptr}, {"c.Png", "apng"}, {"d.apng", "apng"},
+                 {"e.MP4", "h264"},  {"f.webm", "libvpx-vp9"}, {"g.mkv", "ffv1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome r = shell(BOOTSHOW_BIN " --record=" + std::string(c.name) + kOnePicture, dir);
+        ASSERT_EQ(r.status, common::kStatusStopped) << r.err;
+        if (!c.codec) {
+            EXPECT_TRUE(decodegif(dir + "/" + c.name).ok);
+            continue;
+        }
+        DecodedVideo v = decodevideo(dir + "/" + c.name);
+        ASSERT_TRUE(v.ok) << v.error;
+        EXPECT_TRUE(v.codec == c.codec || (std::string(c.codec) == "libvpx-vp9" && v.codec == "vp9")) << v.codec;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(RecordFormat, LoopMakesTheGifAndTheAnimatedPngPlayForEver) {
+    std::string dir = scratchdir("loop");
+    for (const char* loop : {"", " --loop"}) {
+        SCOPED_TRACE(*loop ? "--loop" : "once");
+        Outcome r = shell(BOOTSHOW_BIN " --record=show.gif" + std::string(loop) + kOnePicture, dir);
+        ASSERT_EQ(r.status, common::kStatusStopped) << r.err;
+        r = shell(BOOTSHOW_BIN " --record=show.apng" + std::string(loop) + kOnePicture, dir);
+        ASSERT_EQ(r.status, common::kStatusStopped) << r.err;
+        DecodedGif gif = decodegif(dir + "/show.gif");
+        ASSERT_TRUE(gif.ok) << gif.error;
+        EXPECT_EQ(gif.loops, *loop != 0);
+        EXPECT_EQ(apngtiming(dir + "/show.apng").plays, *loop ? 0 : 1);
+    }
+    fs::remove_all(dir);
+}
+
+// The whole show at --record-scale=3: the GIF's frames and the screenshot
+// are those of the run at scale 1 with every pixel tripled.
+TEST(RecordScale, TheGifAndTheScreenshotOfTheShowAreThoseAtScale1Tripled) {
+    std::string dir = scratchdir("recordscale");
+    Outcome one = shell(BOOTSHOW_BIN " --headless --record=one.gif --screenshot=one.png /k2", dir);
+    Outcome three = shell(BOOTSHOW_BIN " --headless --record=three.gif --screenshot=three.png --record-scale=3 /k2", dir);
+    ASSERT_EQ(one.status, 2) << one.err;
+    ASSERT_EQ(three.status, 2) << three.err;
+    DecodedGif a = decodegif(dir + "/one.gif"), b = decodegif(dir + "/three.gif");
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(b.width, 1920);
+    EXPECT_EQ(b.height, 1440);
+    ASSERT_EQ(a.frames.size(), b.frames.size());
+    for (size_t k = 0; k < a.frames.size(); k++) {
+        ASSERT_EQ(a.frames[k].delay, b.frames[k].delay) << "frame " << k;
+        ASSERT_TRUE(scaled(a.frames[k].canvas, 3) == b.frames[k].canvas) << "frame " << k;
+    }
+    IndexedPng shot;
+    ASSERT_TRUE(readindexedpng(dir + "/three.png", shot));
+    EXPECT_EQ(shot.width, 1920);
+    EXPECT_EQ(shot.height, 1440);
+    Rgb rgb(shot.pixels.size());
+    for (size_t p = 0; p < rgb.size(); p++) {
+        const uint8_t* c = shot.palette[shot.pixels[p]];
+        rgb[p] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    }
+    EXPECT_TRUE(rgb == scaled(readpngrgb(dir + "/one.png"), 3));
+    fs::remove_all(dir);
+}
+
+// The shared objects the dynamic loader opened, from its LD_DEBUG=files report.
+std::set<std::string> loaded(const std::string& report) {
+    std::set<std::string> names;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find("file=");
+        if (at == std::string::npos) continue;
+        std::string name = line.substr(at + 5, line.find_first_of(" \t", at) - at - 5);
+        names.insert(fs::path(name).filename());
+    }
+    return names;
+}
+
+bool anyffmpeg(const std::set<std::string>& names) {
+    for (const std::string& n : names)
+        for (const char* lib : {"libavcodec", "libavformat", "libavutil", "libx264", "libvpx", "bootshow-video"})
+            if (n.rfind(lib, 0) == 0) return true;
+    return false;
+}
+
+TEST(VideoModule, ARunThatRecordsNoVideoLoadsNothingOfFfmpeg) {
+    std::string dir = scratchdir("videomodule");
+    for (const char* args : {"--record=show.gif --screenshot=last.png", "--frames=frames", ""}) {
+        SCOPED_TRACE(args);
+        Outcome r = shell("LD_DEBUG=files " BOOTSHOW_BIN " --headless " + std::string(args) + " /k2", dir);
+        EXPECT_EQ(r.status, 2);
+        std::set<std::string> names = loaded(r.err);
+        EXPECT_TRUE(names.count("libpng16.so.16")) << "the report lists what was loaded";
+        EXPECT_FALSE(anyffmpeg(names));
+    }
+    Outcome r = shell("LD_DEBUG=files " BOOTSHOW_BIN " --headless --record=show.mp4 /k2", dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(loaded(r.err).count("bootshow-video.so"));
+    fs::remove_all(dir);
+}
+
+TEST(VideoModule, WithoutTheModuleAVideoRecordingIsRefusedBeforeTheRun) {
+    std::string dir = scratchdir("videomissing");
+    fs::copy_file(BOOTSHOW_BIN, dir + "/bootshow");
+    std::string lib = (fs::path(dir) / BOOTSHOW_MODULE_RELDIR).lexically_normal();
+    Outcome r = shell("./bootshow --headless --screenshot=last.png --record=show.webm /k2", dir);
+    EXPECT_EQ(r.status, host::kStatusUsage);
+    EXPECT_EQ(r.err, "bootshow: cannot record show.webm: bootshow-video.so is neither beside the program (" + dir +
+                         ") nor in " + lib + "\n");
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"bootshow"});
+    // A GIF needs no module.
+    r = shell("./bootshow --headless --record=show.gif /k2", dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    fs::remove_all(dir);
+}
+
+// Without a display and without outputs the run ends at the final wait:
+// that is where the show ends, and the status says so once the GIF is written.
+TEST(DefaultRecord, TheFinalWaitWithoutADisplayEndsWithStatus0) {
+    std::string dir = scratchdir("defaultzero");
+    Outcome r = shell(BOOTSHOW_BIN, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"bootshow.gif"});
+    EXPECT_EQ(r.err, "bootshow: no display: the show is in " + fs::canonical(dir).string() + "/bootshow.gif\n");
+    // With outputs of its own the same wait is still the key script running dry.
+    r = shell(BOOTSHOW_BIN " --record=show.gif", dir);
+    EXPECT_EQ(r.status, common::kStatusStopped);
+    fs::remove_all(dir);
+}
+
+}  // namespace
