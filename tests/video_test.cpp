@@ -53,7 +53,7 @@ TEST_P(ShowVideo, DecodedFramesAreThePngFramesOfTheSameRunAtTheirTimes) {
     const Format& f = GetParam();
     std::string dir = scratchdir(std::string("showvideo.") + f.name);
     fs::create_directories(dir + "/frames");
-    host::FrameWriter frames(dir + "/frames");
+    host::FrameWriter frames(dir + "/frames", vpc::hertz(60));
     std::string path = dir + "/show" + f.extension, error;
     std::unique_ptr<host::Output> recorder = host::makerecorder({path, f.format, vpc::hertz(60), 1, false}, error);
     ASSERT_TRUE(recorder) << error;

@@ -199,7 +199,13 @@ Exit status:
 
 std::string versiontext(const char* version) {
     std::string text = std::string("bootshow ") + version + "\n";
-    text += "refresh rate: " + std::to_string(HostOptions().refresh) + " Hz unless --refresh says otherwise\n";
+    uint32_t mhz = HostOptions().refresh.millihertz;
+    std::string hz = std::to_string(mhz / 1000);
+    if (mhz % 1000) {
+        std::string fraction = std::to_string(1000 + mhz % 1000).substr(1);
+        hz += "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
+    }
+    text += "refresh rate: " + hz + " Hz unless --refresh says otherwise\n";
     text += "window: SDL2, in bootshow-window.so\n";
 #ifdef BOOTSHOW_VIDEO
     text += "recordings: GIF; animated PNG, H.264 (MP4), VP9 (WebM), FFV1 (Matroska) through FFmpeg, in bootshow-video.so\n";

@@ -27,6 +27,9 @@ extern const Format kApng, kMp4, kWebm, kMkv;
 // The module's one entry: host::VideoModule::makerecorder.
 Output* makerecorder(const VideoSettings& settings, std::string& error);
 
+// Threads for an encoder: as many as the machine has, up to most.
+int threads(int most);
+
 // How the recorder makes YUV pictures, for the encoders that take them:
 // BT.709 (whose primaries are sRGB's) in limited range, the colour of each
 // 2 x 2 block at its centre.

@@ -4,9 +4,14 @@
 namespace host::video {
 
 // 4:2:0 as players expect it; the index at the front of the file, so that a
-// page can start playing before it has the whole file.
-static void configure(AVCodecContext* codec, AVDictionary** options, AVDictionary** mux, const VideoSettings&) {
+// page can start playing before it has the whole file. The fastest preset:
+// at CRF 18 its pictures are as close to the show's as the slower ones'
+// (4:2:0 is what costs), the file a few times larger. One thread at scale
+// 1 (more cost a fifth more CPU time), up to 4 above, where one would fall
+// behind a window's run.
+static void configure(AVCodecContext* codec, AVDictionary** options, AVDictionary** mux, const VideoSettings& s) {
     tagyuv(codec);
+    codec->thread_count = s.scale > 1 ? threads(4) : 1;
     av_dict_set(options, "preset", "ultrafast", 0);
     av_dict_set(options, "crf", "18", 0);
     av_dict_set(mux, "movflags", "+faststart", 0);

@@ -25,6 +25,8 @@ extern "C" {
 
 namespace host::video {
 
+int threads(int most) { return int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(most))); }
+
 void tagyuv(AVCodecContext* codec) {
     codec->color_primaries = AVCOL_PRI_BT709;
     codec->color_trc = AVCOL_TRC_BT709;
@@ -238,7 +240,7 @@ bool Recorder::open(std::string& error) {
     av_reduce(&codec_->time_base.num, &codec_->time_base.den, 1000, s_.millihertz, INT_MAX);
     codec_->framerate = av_inv_q(codec_->time_base);
     codec_->sample_aspect_ratio = AVRational{1, 1};
-    codec_->thread_count = getenv("THREADS") ? atoi(getenv("THREADS")) : 1;
+    codec_->thread_count = 1;  // the format may take more
     if (muxer->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *codecoptions = nullptr, *muxoptions = nullptr;
     format_.configure(codec_, &codecoptions, &muxoptions, s_);
