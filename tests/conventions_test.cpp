@@ -11,8 +11,8 @@
 #include <regex>
 #include <set>
 
-#include "authortest.h"
 #include "host/options.h"
+#include "tests/harness.h"
 #include "tests/recording.h"
 
 namespace fs = std::filesystem;
@@ -225,8 +225,7 @@ TEST(Readme, TheAuthorKeyScriptReachesTheClosingQuotation) {
     std::smatch example;
     ASSERT_TRUE(std::regex_search(readme, example, std::regex("\nbuild/bootshow (/p --keys=\"[^\"\n]*\\$pass[^\"\n]*\")")))
         << "the README's example";
-    std::string hex = BOOTSHOW_AUTHOR_PASSWORD_HEX, pass, escaped;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) pass += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    std::string pass = configuredpassword(), escaped;
     for (char c : pass) escaped += std::string(c == '\\' || c == ';' || c == '{' ? "\\" : "") + c;
     std::string dir = scratchdir("readmeauthor");
     setenv("pass", escaped.c_str(), 1);

@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    for (const std::string& warning : host::ignoredwords(o.system)) std::fprintf(stderr, "bootshow: %s\n", warning.c_str());
+    for (const std::string& warning : host::ignoredwords(o.system)) say(warning);
 
     Outputs outputs = checkoutputs(o);
     std::unique_ptr<host::Window> window;

@@ -9,6 +9,38 @@ namespace host {
 
 namespace {
 
+// The recording's formats by extension.
+struct Extension {
+    const char* name;
+    RecordFormat format;
+};
+constexpr Extension kExtensions[] = {
+    {".gif", RecordFormat::gif},   {".apng", RecordFormat::apng}, {".png", RecordFormat::apng},
+    {".mp4", RecordFormat::mp4},   {".webm", RecordFormat::webm}, {".mkv", RecordFormat::mkv},
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+bool recordformat(const std::string& path, RecordFormat& format, std::string& error) {
+    size_t slash = path.rfind('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    size_t dot = name.rfind('.');
+    // A name without one (standard output, a device, a FIFO) takes the GIF, as it always did.
+    if (dot == std::string::npos || dot == 0) return format = RecordFormat::gif, true;
+    std::string ext = lower(name.substr(dot));
+    for (const Extension& e : kExtensions)
+        if (ext == e.name) return format = e.format, true;
+    error = "--record: no format is named " + common::printable(name.substr(dot)) + ": FILE.gif, .apng or .png, .mp4 (H.264), .webm (VP9), .mkv (FFV1)";
+    return false;
+}
+
+namespace {
+
 // An option of this program: its name after "--", its value as the help
 // names it (null when it takes none), and what the value (or the option alone) sets.
 struct Option {
@@ -102,7 +134,8 @@ std::vector<std::string> ignoredwords(const std::vector<std::string>& system) {
         char letter = w.size() >= 2 ? char(std::toupper(static_cast<unsigned char>(w[1]))) : 0;
         bool kdigit = letter == 'K' && w.size() >= 3 && (w[2] == '1' || w[2] == '2');
         size_t used = letter == 'B' || letter == 'P' || letter == 'W' ? 2 : kdigit ? 3 : 0;
-        std::string shown = "'" + common::printable(w) + "'";
+        std::string shown = common::printable(w);
+        shown.insert(0, 1, '\'').push_back('\'');
         if (used == 0 && letter == 'K')
             warnings.push_back(shown + " is no option of the show (/K takes 1 or 2): ignored");
         else if (used == 0)

@@ -40,6 +40,10 @@ bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error);
 // One line for every word of the system's arguments that its option scan
 // ignores, or reads only in part ("/x", "/K3", "/BW").
 std::vector<std::string> ignoredwords(const std::vector<std::string>& system);
+// --record's format for path's extension (in either case), the GIF for a
+// name without one; false, with a one-line error naming the formats there
+// are, for any other extension.
+bool recordformat(const std::string& path, RecordFormat& format, std::string& error);
 const char* helptext();
 // The program's version and the build's settings.
 std::string versiontext(const char* version);

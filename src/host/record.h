@@ -1,5 +1,5 @@
-// --record=FILE: the recording's format, told by the file's extension, and
-// the recorder that makes it.
+// --record=FILE: the recording's formats (options.h tells them by the
+// extension) and the recorder that makes each.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,6 @@ namespace host {
 
 enum class RecordFormat { gif, apng, mp4, webm, mkv };
 
-// The format for path's extension (in either case), the GIF for a name
-// without one; false, with a one-line error naming the formats there are,
-// for any other extension.
-bool recordformat(const std::string& path, RecordFormat& format, std::string& error);
 
 struct RecordSettings {
     std::string path;
