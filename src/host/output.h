@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,6 +72,19 @@ bool writestandardoutput(const std::string& text, std::string& error);
 // indices, a 256-entry palette from the DAC, each level v as (v << 2) | (v >> 4).
 // At a scale above 1 every pixel is a square of scale x scale pixels.
 bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error, uint32_t scale = 1);
+// A picture as a PNG's image data before compression: each row after its
+// filter byte (none). The frames writer copies a picture straight into this.
+constexpr size_t kPngRowBytes = vpc::kWidth + 1;
+constexpr size_t kPngRowsBytes = kPngRowBytes * vpc::kHeight;
+void layrows(const uint8_t* pixels, uint8_t* rows);
+// How a frame's image data is compressed: zlib's level, strategy and memory
+// level. bench/frames_bench measures the candidates.
+struct PngCompression {
+    int level, strategy, memlevel;
+};
+extern const PngCompression kFrameCompression;
+// The PNG of laid-out rows and a DAC into f, compressed so (for the benchmark).
+bool encodepng(std::FILE* f, const uint8_t* rows, const uint8_t* dac, const PngCompression& c);
 inline uint8_t dacto8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
 // The frames folder's list of the frames and their durations, in the format
@@ -86,7 +100,8 @@ bool clearframes(const std::string& dir, std::string& error);
 // DIR/NNNNNN.png for every retrace whose picture differs from the one
 // written last, and at the end DIR/frames.ffconcat with each frame's true
 // duration. The files are compressed by a few threads of their own: the run
-// goes on while they write.
+// goes on while they write. Each picture is copied once, into a buffer of a
+// small pool that the writer uses again; the next picture is compared with it.
 class FrameWriter : public Output {
 public:
     FrameWriter(std::string dir, vpc::Refresh rate) : dir_(std::move(dir)), rate_(rate) {}
@@ -99,11 +114,17 @@ public:
     uint32_t written() const { return written_; }
 
 private:
+    struct Copy {
+        uint8_t rows[kPngRowsBytes];
+        uint8_t dac[768];
+        int uses = 0;  // the latest picture, a frame waiting or being written
+    };
     struct Frame {
         uint32_t retrace;
-        std::vector<uint8_t> pixels;
-        uint8_t dac[768];
+        Copy* copy;
     };
+    Copy* take();                 // a free copy, under lock_
+    void release(Copy* copy);     // one use fewer, under lock_
     void work();
     void stop();
 
@@ -114,12 +135,17 @@ private:
     bool manifest_ = true;
     std::vector<uint32_t> frames_;  // the retraces of the frames, in order
     uint32_t last_ = 0;             // the latest retrace seen
-    bool have_ = false;
-    uint8_t pixels_[vpc::kPageBytes];
-    uint8_t dac_[768];
+    Copy* latest_ = nullptr;        // the picture queued last
+    std::vector<std::unique_ptr<Copy>> copies_;
+    std::vector<Copy*> free_;
+
+    static constexpr unsigned kWorkers = 2;
+    static constexpr size_t kQueued = 16;  // frames waiting for a worker, at most
 
     std::mutex lock_;
     std::condition_variable ready_, room_;
+    unsigned idle_ = 0;     // workers waiting for a frame
+    bool waiting_ = false;  // the run waits for room in the queue
     std::deque<Frame> queue_;
     std::vector<std::thread> workers_;
     bool closing_ = false;

@@ -42,13 +42,17 @@ bool writestandardoutput(const std::string& text, std::string& error) {
 std::string outputname(const std::string& path) { return path == kStandardOutput ? "standard output" : path; }
 
 // The file a path names once its symbolic links are followed; a link whose
-// target does not exist yet names that target.
-static bool followlinks(const std::string& path, std::string& target, int& err) {
+// target does not exist yet names that target. exists and st tell of it.
+static bool followlinks(const std::string& path, std::string& target, int& err, bool* exists = nullptr,
+                        struct stat* found = nullptr) {
     std::string p = path;
     for (int hops = 0; hops < 40; hops++) {
         struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        bool there = lstat(p.c_str(), &st) == 0;
+        if (!there || !S_ISLNK(st.st_mode)) {
             target = p;
+            if (exists) *exists = there;
+            if (found) *found = st;
             return true;
         }
         char buf[PATH_MAX];
@@ -66,7 +70,10 @@ static bool followlinks(const std::string& path, std::string& target, int& err) 
 // A device or a FIFO takes the bytes as they come: it is written directly.
 static bool isstream(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
 
-static std::string temporaryname(const std::string& path) { return path + ".tmp" + std::to_string(getpid()); }
+static std::string temporaryname(const std::string& path) {
+    static const std::string suffix = ".tmp" + std::to_string(getpid());
+    return path + suffix;
+}
 
 static bool stdoutopen() { return fcntl(STDOUT_FILENO, F_GETFD) != -1 && !standardoutputclosed(); }
 
@@ -108,9 +115,9 @@ bool writewhole(const std::string& path, const std::function<bool(std::FILE*)>& 
     }
     std::string target;
     int err = 0;
-    if (!followlinks(path, target, err)) return fail(error, "cannot create", path, err);
     struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
+    bool exists = false;
+    if (!followlinks(path, target, err, &exists, &st)) return fail(error, "cannot create", path, err);
     if (exists && isstream(st)) return writestream(path, open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC), fill, error);
 
     std::string tmp = temporaryname(target);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/output.h"
@@ -21,44 +22,125 @@ namespace host {
 [[noreturn]] static void pngerror(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 static void pngwarning(png_structp, png_const_charp) {}
 
-// row: room for one row at the scale, made before the setjmp (which skips destructors).
-static bool fillpng(std::FILE* f, const vpc::Picture& pic, uint32_t scale, uint8_t* row) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngerror, pngwarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
+// Memory for zlib and libpng while one picture is written: taken from a
+// block of the writer's own and given back all at once. Had every picture
+// allocated and freed its own (zlib's state and the compressed rows are some
+// 500 KB), glibc would give the pages back to the kernel and fault them in
+// again for each of the hundreds of frames, in every worker: more system
+// time than the compression takes.
+class Scratch {
+public:
+    void reset() { used_ = 0; }
+    void* allocate(size_t size) {
+        size_t at = (used_ + 63) & ~size_t(63);
+        if (at + size > sizeof block_) return std::malloc(size);  // more than a picture needs: never so far
+        used_ = at + size;
+        return block_ + at;
+    }
+    void release(void* p) {
+        auto* b = static_cast<uint8_t*>(p);
+        if (b < block_ || b >= block_ + sizeof block_) std::free(p);
+    }
+    static png_voidp pngallocate(png_structp png, png_alloc_size_t size) {
+        return static_cast<Scratch*>(png_get_mem_ptr(png))->allocate(size);
+    }
+    static void pngrelease(png_structp png, png_voidp p) { static_cast<Scratch*>(png_get_mem_ptr(png))->release(p); }
+    static voidpf zallocate(voidpf self, uInt items, uInt size) {
+        return static_cast<Scratch*>(self)->allocate(size_t(items) * size);
+    }
+    static void zrelease(voidpf self, voidpf p) { static_cast<Scratch*>(self)->release(p); }
+
+private:
+    alignas(64) uint8_t block_[1 << 20];
+    size_t used_ = 0;
+};
+
+void layrows(const uint8_t* pixels, uint8_t* rows) {
+    for (int y = 0; y < vpc::kHeight; y++, rows += kPngRowBytes, pixels += vpc::kWidth) {
+        rows[0] = PNG_FILTER_VALUE_NONE;
+        std::memcpy(rows + 1, pixels, vpc::kWidth);
+    }
+}
+
+// Frames are many and mostly flat. zlib's fastest level finds their runs as
+// matches, faster than its run-length strategy; a small hash table (memory
+// level 3) is as good for them as the default one and cheaper to clear for
+// every picture. Row filters cost time and gain nothing on such pictures, so
+// the rows go unfiltered. (bench/frames_bench measures the candidates.)
+const PngCompression kFrameCompression{1, Z_DEFAULT_STRATEGY, 3};
+
+// The image data (width x height pixels, rows laid out as layrows lays them)
+// compressed in one call of zlib, then the file's chunks: libpng writes the
+// signature, the header and the palette, and frames the compressed data as
+// one IDAT chunk.
+static bool fillpng(std::FILE* f, const uint8_t* rows, uint32_t width, uint32_t height, const uint8_t* dac,
+                    const PngCompression& c, Scratch& scratch) {
+    size_t bytes = size_t(width + 1) * height;
+    scratch.reset();
+    z_stream z{};
+    z.zalloc = Scratch::zallocate;
+    z.zfree = Scratch::zrelease;
+    z.opaque = &scratch;
+    if (deflateInit2(&z, c.level, Z_DEFLATED, 15, c.memlevel, c.strategy) != Z_OK) return false;
+    uLong bound = deflateBound(&z, uLong(bytes));
+    auto* idat = static_cast<uint8_t*>(scratch.allocate(bound));
+    z.next_in = const_cast<Bytef*>(rows);
+    z.avail_in = uInt(bytes);
+    z.next_out = idat;
+    z.avail_out = uInt(bound);
+    bool deflated = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    size_t size = z.total_out;
+    deflateEnd(&z);
+    if (!deflated) return scratch.release(idat), false;
+
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngerror, pngwarning, &scratch,
+                                                Scratch::pngallocate, Scratch::pngrelease);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
+        scratch.release(idat);
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, vpc::kWidth * scale, vpc::kHeight * scale, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     for (int i = 0; i < 256; i++)
-        palette[i] = {dacto8(pic.dac[3 * i]), dacto8(pic.dac[3 * i + 1]), dacto8(pic.dac[3 * i + 2])};
+        palette[i] = {dacto8(dac[3 * i]), dacto8(dac[3 * i + 1]), dacto8(dac[3 * i + 2])};
     png_set_PLTE(png, info, palette, 256);
-    // Frames are many and mostly flat: runs of one colour, coded as runs, fast.
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_compression_level(png, 1);
-    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
-    for (int y = 0; y < vpc::kHeight; y++) {
-        const uint8_t* in = pic.pixels + size_t(y) * vpc::kWidth;
-        if (scale == 1) {
-            png_write_row(png, in);
-            continue;
-        }
-        for (size_t x = 0; x < size_t(vpc::kWidth) * scale; x++) row[x] = in[x / scale];
-        for (uint32_t k = 0; k < scale; k++) png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
+    static const png_byte kIdat[5] = "IDAT", kIend[5] = "IEND";
+    png_write_chunk(png, kIdat, idat, size);
+    png_write_chunk(png, kIend, nullptr, 0);
     png_destroy_write_struct(&png, &info);
+    scratch.release(idat);
     return true;
 }
 
+// At a scale above 1 every pixel is a square of scale x scale pixels.
 bool writepng(const std::string& path, const vpc::Picture& pic, std::string& error, uint32_t scale) {
-    std::vector<uint8_t> row(size_t(vpc::kWidth) * scale);
-    return writewhole(path, [&](std::FILE* f) { return fillpng(f, pic, scale, row.data()); }, error);
+    uint32_t width = vpc::kWidth * scale, height = vpc::kHeight * scale;
+    size_t rowbytes = size_t(width) + 1;
+    auto rows = std::unique_ptr<uint8_t[]>(new uint8_t[rowbytes * height]);
+    if (scale == 1) {
+        layrows(pic.pixels, rows.get());
+    } else {
+        for (uint32_t y = 0; y < height; y++) {
+            uint8_t* row = rows.get() + rowbytes * y;
+            const uint8_t* in = pic.pixels + size_t(y / scale) * vpc::kWidth;
+            row[0] = PNG_FILTER_VALUE_NONE;
+            for (uint32_t x = 0; x < width; x++) row[1 + x] = in[x / scale];
+        }
+    }
+    auto scratch = std::unique_ptr<Scratch>(new Scratch);
+    return writewhole(
+        path, [&](std::FILE* f) { return fillpng(f, rows.get(), width, height, pic.dac, kFrameCompression, *scratch); },
+        error);
+}
+
+bool encodepng(std::FILE* f, const uint8_t* rows, const uint8_t* dac, const PngCompression& c) {
+    static thread_local std::unique_ptr<Scratch> scratch = std::make_unique<Scratch>();
+    return fillpng(f, rows, vpc::kWidth, vpc::kHeight, dac, c, *scratch);
 }
 
 // NNNNNN.png, and the temporary NNNNNN.png.tmpPID of a run that was killed.
@@ -93,49 +175,91 @@ bool clearframes(const std::string& dir, std::string& error) {
     return ok;
 }
 
+FrameWriter::Copy* FrameWriter::take() {
+    if (free_.empty()) {
+        copies_.push_back(std::make_unique<Copy>());
+        free_.push_back(copies_.back().get());
+    }
+    Copy* c = free_.back();
+    free_.pop_back();
+    return c;
+}
+
+void FrameWriter::release(Copy* copy) {
+    if (--copy->uses == 0) free_.push_back(copy);
+}
+
+// The picture's pixels are those of the rows.
+static bool samerows(const uint8_t* rows, const uint8_t* pixels) {
+    for (int y = 0; y < vpc::kHeight; y++, rows += kPngRowBytes, pixels += vpc::kWidth)
+        if (std::memcmp(rows + 1, pixels, vpc::kWidth) != 0) return false;
+    return true;
+}
+
 void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {
     last_ = n;
-    if (have_ && !pic.changed) return;
-    if (have_ && std::memcmp(pixels_, pic.pixels, sizeof pixels_) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
+    // latest_ is the main thread's own: the workers only read the copies they are given.
+    if (latest_ && (!pic.changed || (samerows(latest_->rows, pic.pixels) &&
+                                     std::memcmp(latest_->dac, pic.dac, sizeof latest_->dac) == 0)))
         return;
-    std::memcpy(pixels_, pic.pixels, sizeof pixels_);
-    std::memcpy(dac_, pic.dac, sizeof dac_);
-    have_ = true;
-    Frame f{n, std::vector<uint8_t>(pic.pixels, pic.pixels + vpc::kPageBytes), {}};
-    std::memcpy(f.dac, pic.dac, sizeof f.dac);
 
     std::unique_lock<std::mutex> hold(lock_);
     if (workers_.empty()) {
-        unsigned count = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        // Two workers: every thread more costs CPU time (they share the
+        // caches and cores with the run and each other), and two write the
+        // show's frames in a fortieth of its length.
+        unsigned count = std::max(1u, std::min(kWorkers, std::thread::hardware_concurrency()));
         // Signals go to the run's own thread, where a sleeping poll wakes up for them.
         sigset_t block = caughtsignalset(), old;
         pthread_sigmask(SIG_BLOCK, &block, &old);
         for (unsigned i = 0; i < count; i++) workers_.emplace_back([this] { work(); });
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
-    room_.wait(hold, [&] { return queue_.size() < 2 * workers_.size(); });
+    // A full queue waits until the workers have taken half of it: one wake-up
+    // for many frames, as waking a thread costs more than copying a picture.
+    if (queue_.size() >= kQueued) {
+        waiting_ = true;
+        room_.wait(hold, [&] { return queue_.size() <= kQueued / 2 || !error_.empty(); });
+        waiting_ = false;
+    }
     if (!error_.empty()) return;
+    Copy* copy = take();
+    hold.unlock();
+    layrows(pic.pixels, copy->rows);
+    std::memcpy(copy->dac, pic.dac, sizeof copy->dac);
+    hold.lock();
+    copy->uses = 2;  // the latest picture, and the frame
+    if (latest_) release(latest_);
+    latest_ = copy;
     frames_.push_back(n);
-    queue_.push_back(std::move(f));
-    ready_.notify_one();
+    queue_.push_back(Frame{n, copy});
+    if (idle_ > 0) ready_.notify_one();
 }
 
 void FrameWriter::work() {
+    auto scratch = std::make_unique<Scratch>();
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        ready_.wait(hold, [&] { return closing_ || !queue_.empty(); });
+        if (queue_.empty() && !closing_) {
+            idle_++;
+            ready_.wait(hold, [&] { return closing_ || !queue_.empty(); });
+            idle_--;
+        }
         if (queue_.empty()) return;
-        Frame f = std::move(queue_.front());
+        Frame f = queue_.front();
         queue_.pop_front();
-        room_.notify_one();
         hold.unlock();
         char name[16];
         std::snprintf(name, sizeof name, "/%06u.png", f.retrace);
         std::string error;
-        bool ok = writepng(dir_ + name, vpc::Picture{f.pixels.data(), f.dac}, error);
+        bool ok = writewhole(
+            dir_ + name, [&](std::FILE* file) { return fillpng(file, f.copy->rows, vpc::kWidth, vpc::kHeight, f.copy->dac, kFrameCompression, *scratch); },
+            error);
         if (ok) written_++;
         hold.lock();
+        release(f.copy);
         if (!ok && error_.empty()) error_ = error;
+        if (waiting_ && (queue_.size() <= kQueued / 2 || !error_.empty())) room_.notify_one();
     }
 }
 
