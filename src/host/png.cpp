@@ -139,7 +139,7 @@ bool writepng(const std::string& path, const vpc::Picture& pic, std::string& err
 }
 
 bool encodepng(std::FILE* f, const uint8_t* rows, const uint8_t* dac, const PngCompression& c) {
-    static thread_local std::unique_ptr<Scratch> scratch = std::make_unique<Scratch>();
+    static thread_local std::unique_ptr<Scratch> scratch = std::unique_ptr<Scratch>(new Scratch);
     return fillpng(f, rows, vpc::kWidth, vpc::kHeight, dac, c, *scratch);
 }
 
@@ -177,7 +177,7 @@ bool clearframes(const std::string& dir, std::string& error) {
 
 FrameWriter::Copy* FrameWriter::take() {
     if (free_.empty()) {
-        copies_.push_back(std::make_unique<Copy>());
+        copies_.push_back(std::unique_ptr<Copy>(new Copy));  // not zeroed: a picture fills it
         free_.push_back(copies_.back().get());
     }
     Copy* c = free_.back();
@@ -237,7 +237,7 @@ void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {
 }
 
 void FrameWriter::work() {
-    auto scratch = std::make_unique<Scratch>();
+    auto scratch = std::unique_ptr<Scratch>(new Scratch);
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         if (queue_.empty() && !closing_) {
