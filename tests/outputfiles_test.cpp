@@ -165,6 +165,23 @@ TEST(OutputFiles, AClosedStandardOutputCannotBeCreated) {
     EXPECT_EQ(err, "bootshow: cannot create standard output: Bad file descriptor\n");
 }
 
+// A recording is no text for a terminal: standard output on one is refused.
+TEST(OutputFiles, StandardOutputOnATerminalIsRefused) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) to give the program a terminal";
+    std::string dir = scratchdir("terminal");
+    std::string err;
+    std::ofstream(dir + "/in");
+    // script(1) runs the program on a terminal of its own and ends with its status.
+    EXPECT_EQ(shell("script -qec '" BOOTSHOW_BIN " --headless --record=- /k2' " + dir + "/typescript <" + dir + "/in >" +
+                        dir + "/out",
+                    err),
+              host::kStatusCantCreate);
+    EXPECT_NE(readall(dir + "/typescript").find("bootshow: cannot create standard output: it is a terminal"),
+              std::string::npos);
+    EXPECT_EQ(readall(dir + "/typescript").find("GIF89a"), std::string::npos) << "nothing went to the terminal";
+    fs::remove_all(dir);
+}
+
 // Every pair of outputs that would overwrite each other: refused with status
 // 64 and one line that names both options, before anything is made.
 TEST(OutputFiles, CollidingOutputsAreRefusedBeforeAnythingIsDrawn) {
