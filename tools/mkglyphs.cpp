@@ -3,7 +3,7 @@
 // with --image as the binary tables that the boot image's resident layer
 // loads into conventional memory.
 //
-//   mkglyphs [--image] OUT JAPANESE.hex BASE.hex
+//   mkglyphs [--image] OUT JAPANESE.hex BASE.hex [--text-of SOURCE.cpp...]
 //
 // The binary tables (all words little-endian):
 //   +0     256 x 16 bytes: the single-byte glyphs, zero for a code without one
@@ -22,14 +22,21 @@
 // A double-byte character whose glyph is 8 wide is centred in the 16-wide
 // cell; box drawing and block elements (U+2500-U+259F) have their edge
 // columns carried out to the cell's edges, so that lines still join.
+//
+// With --text-of, the double-byte table keeps only the codes that occur in
+// the string literals of the sources named: what the program can draw. The
+// page's build takes that, so that it downloads no glyphs it never shows.
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +120,65 @@ uint16_t decode(iconv_t cd, uint8_t lead, uint8_t trail) {
 
 bool islead(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+// The bytes of the string literals of a C++ source, escapes decoded, each
+// literal on its own (a double-byte character never spans two of them).
+bool literals(const char* path, std::vector<std::string>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "mkglyphs: cannot read %s\n", path);
+        return false;
+    }
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s.compare(i, 2, "//") == 0) {
+            i = s.find('\n', i);
+            if (i == std::string::npos) break;
+        } else if (s.compare(i, 2, "/*") == 0) {
+            i = s.find("*/", i + 2);
+            if (i == std::string::npos) break;
+            i++;
+        } else if (s[i] == '\'') {  // a character literal: '"' is no string
+            for (i++; i < s.size() && s[i] != '\''; i++)
+                if (s[i] == '\\') i++;
+        } else if (s[i] == '"') {
+            std::string text;
+            for (i++; i < s.size() && s[i] != '"'; i++) {
+                if (s[i] != '\\' || i + 1 >= s.size()) {
+                    text += s[i];
+                    continue;
+                }
+                char c = s[++i];
+                if (c == 'x') {
+                    int v = 0;
+                    while (i + 1 < s.size() && hexdigit(s[i + 1]) >= 0) v = v * 16 + hexdigit(s[++i]);
+                    text += char(v);
+                } else if (c >= '0' && c <= '7') {
+                    int v = c - '0';
+                    for (int n = 1; n < 3 && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7'; n++)
+                        v = v * 8 + (s[++i] - '0');
+                    text += char(v);
+                } else {
+                    text += c;  // \n, \" and the like: no double-byte code either way
+                }
+            }
+            out.push_back(text);
+        }
+    }
+    return true;
+}
+
+// The double-byte codes in the string literals of the sources.
+bool textcodes(char** sources, int count, std::set<uint16_t>& codes) {
+    for (int a = 0; a < count; a++) {
+        std::vector<std::string> texts;
+        if (!literals(sources[a], texts)) return false;
+        for (const std::string& t : texts)
+            for (size_t i = 0; i + 1 < t.size(); i++)
+                if (islead(uint8_t(t[i]))) codes.insert(uint16_t(uint8_t(t[i]) << 8 | uint8_t(t[i + 1]))), i++;
+    }
+    return true;
+}
+
 void putbytes(std::FILE* f, const uint8_t* b, int n) {
     std::fputs("{", f);
     for (int i = 0; i < n; i++) std::fprintf(f, "%s0x%02X", i ? "," : "", b[i]);
@@ -139,16 +205,17 @@ bool finish(std::FILE* f, const std::string& part, const char* out, bool whole =
 }
 
 bool writesource(const char* out, const SbcsTable& sbcs, const bool sbcshas[256], const std::vector<uint16_t>& codes,
-                 const std::vector<Glyph>& glyphs, int narrow, int undecoded, int unglyphed) {
+                 const std::vector<Glyph>& glyphs, int narrow, int undecoded, int unglyphed, bool subset) {
     std::string part = std::string(out) + ".part";
     std::FILE* f = openpart(part);
     if (!f) return false;
     std::fprintf(f,
                  "// Written by tools/mkglyphs from GNU Unifont at build time; not to be edited.\n"
                  "// %zu double-byte glyphs (%d of them widened from 8 columns); %d codes not decoded,\n"
-                 "// %d decoded without a glyph.\n"
+                 "// %d decoded without a glyph.%s\n"
                  "#include \"pc/virt/glyphtables.h\"\n\nnamespace vpc {\n\n",
-                 codes.size(), narrow, undecoded, unglyphed);
+                 codes.size(), narrow, undecoded, unglyphed,
+                 subset ? "\n// Only the double-byte codes of the program's own text." : "");
     std::fputs("const bool sbcshas[256] = {", f);
     for (int code = 0; code < 256; code++) std::fprintf(f, "%s%s%d", code ? "," : "", code % 32 ? "" : "\n    ", sbcshas[code]);
     std::fputs("};\n\nconst uint8_t sbcsbitmaps[256][16] = {\n", f);
@@ -157,9 +224,11 @@ bool writesource(const char* out, const SbcsTable& sbcs, const bool sbcshas[256]
         putbytes(f, sbcs[code], 16);
         std::fprintf(f, ",  // %02X\n", code);
     }
-    std::fprintf(f, "};\n\nconst uint16_t dbcscount = %zu;\n\nconst uint16_t dbcscodes[%zu] = {", codes.size(), codes.size());
+    // An array holds at least one element: a table without codes has one unused.
+    size_t size = std::max<size_t>(codes.size(), 1);
+    std::fprintf(f, "};\n\nconst uint16_t dbcscount = %zu;\n\nconst uint16_t dbcscodes[%zu] = {", codes.size(), size);
     for (size_t i = 0; i < codes.size(); i++) std::fprintf(f, "%s%s0x%04X", i ? "," : "", i % 16 ? "" : "\n    ", codes[i]);
-    std::fprintf(f, "};\n\nconst uint8_t dbcsbitmaps[%zu][32] = {\n", codes.size());
+    std::fprintf(f, "};\n\nconst uint8_t dbcsbitmaps[%zu][32] = {\n", size);
     for (size_t i = 0; i < codes.size(); i++) {
         std::fputs("    ", f);
         putbytes(f, glyphs[i].bytes, 32);
@@ -188,13 +257,18 @@ bool writeimage(const char* out, const SbcsTable& sbcs, const std::vector<uint16
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool image = argc == 5 && std::strcmp(argv[1], "--image") == 0;
-    if (argc != 4 && !image) {
-        std::fprintf(stderr, "usage: mkglyphs [--image] OUT JAPANESE.hex BASE.hex\n");
+    bool image = argc > 1 && std::strcmp(argv[1], "--image") == 0;
+    char** files = argv + (image ? 2 : 1);
+    int rest = argc - int(files - argv) - 3;  // after OUT and the two fonts
+    if (rest < 0 || (rest > 0 && std::strcmp(files[3], "--text-of") != 0)) {
+        std::fprintf(stderr, "usage: mkglyphs [--image] OUT JAPANESE.hex BASE.hex [--text-of SOURCE.cpp...]\n");
         return 64;
     }
-    char** files = argv + (image ? 2 : 1);
     const char* out = files[0];
+    // The double-byte codes that the text of the sources holds, when they are named.
+    bool subset = rest > 0;
+    std::set<uint16_t> drawn;
+    if (subset && !textcodes(files + 4, rest - 1, drawn)) return 1;
     std::map<uint16_t, Glyph> font;
     if (!readhex(files[1], font) || !readhex(files[2], font)) return 1;
 
@@ -228,6 +302,7 @@ int main(int argc, char** argv) {
         if (!islead(lead)) continue;
         for (int trail = 0x40; trail <= 0xFC; trail++) {
             if (trail == 0x7F) continue;
+            if (subset && !drawn.count(uint16_t(lead << 8 | trail))) continue;
             uint16_t cp = decode(cd, uint8_t(lead), uint8_t(trail));
             if (!cp) { undecoded++; continue; }
             auto it = font.find(cp);
@@ -243,6 +318,6 @@ int main(int argc, char** argv) {
     iconv_close(cd);
 
     bool written = image ? writeimage(out, sbcs, codes, glyphs)
-                         : writesource(out, sbcs, sbcshas, codes, glyphs, narrow, undecoded, unglyphed);
+                         : writesource(out, sbcs, sbcshas, codes, glyphs, narrow, undecoded, unglyphed, subset);
     return written ? 0 : 1;
 }

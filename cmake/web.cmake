@@ -1,0 +1,55 @@
+# The page (src/web): when emscripten is here, `cmake --build` also makes
+# build/web/ (index.html, page.js and bootshow.js with the WebAssembly in
+# it). src/web/CMakeLists.txt is a project of its own, configured with
+# emcmake, so that the native configure stays as it is without emscripten.
+# It takes the tables generated here: the same author digest as the native
+# program, the glyphs of the system's own text, and the Shift-JIS table.
+option(BOOTSHOW_WEB "Build the page when emscripten is found" ON)
+
+# The page's Shift-JIS table; the tests hold it against the window's iconv.
+add_executable(mksjis tools/mksjis.cpp)
+add_custom_command(
+  OUTPUT ${BOOTSHOW_GENERATED_DIR}/sjistable.cpp
+  COMMAND mksjis ${BOOTSHOW_GENERATED_DIR}/sjistable.cpp
+  DEPENDS mksjis
+  COMMENT "Shift-JIS table from CP932"
+  VERBATIM)
+target_sources(bootshow_tests PRIVATE src/web/sjis.cpp ${BOOTSHOW_GENERATED_DIR}/sjistable.cpp)
+target_compile_definitions(bootshow_tests PRIVATE BOOTSHOW_MKGLYPHS="$<TARGET_FILE:mkglyphs>"
+  BOOTSHOW_UNIFONT_JP="${UNIFONT_JP}" BOOTSHOW_UNIFONT_BASE="${UNIFONT_BASE}")
+add_dependencies(bootshow_tests mkglyphs)
+
+set(BOOTSHOW_NODE_PATH "/usr/share/nodejs" CACHE PATH "Where emscripten's JavaScript modules are (Debian)")
+find_program(BOOTSHOW_EMCMAKE emcmake)
+if(NOT BOOTSHOW_WEB OR BOOTSHOW_SANITIZE)
+  return()
+endif()
+if(NOT BOOTSHOW_EMCMAKE)
+  message(STATUS "emscripten not found: no page (tools/install-deps web installs it)")
+  return()
+endif()
+
+set(WEB_OUT ${CMAKE_BINARY_DIR}/web)
+
+# The page downloads only the glyphs that the system's text can draw.
+file(GLOB WEB_TEXT_SOURCES CONFIGURE_DEPENDS
+  src/control/*.cpp src/display/*.cpp src/raster/*.cpp src/show/*.cpp src/author/*.cpp)
+add_custom_command(
+  OUTPUT ${BOOTSHOW_GENERATED_DIR}/webglyphs.cpp
+  COMMAND mkglyphs ${BOOTSHOW_GENERATED_DIR}/webglyphs.cpp ${UNIFONT_JP} ${UNIFONT_BASE} --text-of ${WEB_TEXT_SOURCES}
+  DEPENDS mkglyphs ${UNIFONT_JP} ${UNIFONT_BASE} ${WEB_TEXT_SOURCES}
+  COMMENT "Glyph tables of the system's text, for the page"
+  VERBATIM)
+add_custom_target(web_generated DEPENDS ${BOOTSHOW_GENERATED_DIR}/sjistable.cpp ${BOOTSHOW_GENERATED_DIR}/webglyphs.cpp)
+
+include(ExternalProject)
+ExternalProject_Add(web
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}/src/web
+  BINARY_DIR ${CMAKE_BINARY_DIR}/web-build
+  CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${BOOTSHOW_NODE_PATH}
+    ${BOOTSHOW_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -G ${CMAKE_GENERATOR}
+    -DBOOTSHOW_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DBOOTSHOW_GENERATED_DIR=${BOOTSHOW_GENERATED_DIR}
+    -DBOOTSHOW_WEB_OUT=${WEB_OUT} -DBOOTSHOW_NODE_PATH=${BOOTSHOW_NODE_PATH}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  DEPENDS web_generated)

@@ -1,0 +1,146 @@
+// The page's way into the machine: its settings from the address, the run,
+// keys, and the picture for the canvas. The page's script (page.js) calls
+// these; they take and give plain numbers, strings and addresses.
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/keys.h"
+#include "common/settings.h"
+#include "control/main.h"
+#include "display/display.h"
+#include "web/hosts.h"
+#include "web/screen.h"
+#include "web/sjis.h"
+
+namespace {
+
+// What the address asks for, in the command line's words and checks.
+struct Settings {
+    std::vector<std::string> args{"bootshow"};  // the show's argv
+    std::vector<common::KeyEvent> keys;
+    vpc::Profile adapter;
+    uint32_t refresh = 60;
+    uint32_t scale = 0;  // 0: the largest that fits
+    bool virtualclock = false;
+};
+
+Settings settings;
+std::string error;
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while ((at = text.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
+        size_t end = text.find_first_of(" \t\r\n", at);
+        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    return out;
+}
+
+bool apply(const std::string& name, const std::string& value) {
+    Settings& s = settings;
+    if (name == "opts") {
+        s.args.assign(1, "bootshow");
+        for (const std::string& w : words(value)) s.args.push_back(w);
+        return true;
+    }
+    if (name == "keys") return common::parsekeys(value, s.keys, error);
+    if (name == "adapter") return common::parseprofile(value, s.adapter, error);
+    if (name == "refresh") return common::parserefresh(value, s.refresh, error);
+    if (name == "scale") return common::parsescale(value, s.scale, error);
+    if (name == "clock") {
+        if (value == "virtual" || value == "real") {
+            s.virtualclock = value == "virtual";
+            return true;
+        }
+        error = "clock: '" + value + "' is neither virtual nor real";
+        return false;
+    }
+    return true;  // not the page's: an address may carry more than its own parameters
+}
+
+[[noreturn]] void run(vpc::Host* host, std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    host->end(bootshow::main(int(argv.size() - 1), argv.data()) & 0xFF);
+}
+
+template <class PageHostKind>
+[[noreturn]] void poweron() {
+    static PageHostKind host(settings.keys);  // lives as long as the page's machine
+    vpc::reset(settings.adapter, &host, settings.refresh);
+    host.typeearlykeys();  // the keys of retrace 0 wait in the queue from power-on
+    run(&host, settings.args);
+}
+
+int typed(const std::string& bytes) {
+    vpc::typekeys(bytes);
+    int packed = 0;
+    for (char c : bytes) packed = packed << 8 | uint8_t(c);  // at most two
+    return int(bytes.size()) << 16 | (packed & 0xFFFF);
+}
+
+int paintrect[4];  // left, top, right, bottom of the latest web_paint
+
+}  // namespace
+
+extern "C" {
+
+// One address parameter, in the order the address gives them: null, or the
+// message that refuses it.
+EMSCRIPTEN_KEEPALIVE const char* web_set(const char* name, const char* value) {
+    return apply(name, value) ? nullptr : error.c_str();
+}
+
+// The show's options as the system reads them from opts: 1 B, 2 K1, 4 K2, 8 P, 16 W.
+EMSCRIPTEN_KEEPALIVE int web_options() {
+    std::vector<char*> argv;
+    for (std::string& a : settings.args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int16_t swapped = bootshow::swaprb;
+    bootshow::Options o = bootshow::scanoptions(int(argv.size() - 1), argv.data());
+    int bits = (bootshow::swaprb ? 1 : 0) | (o.leave == 1 ? 2 : 0) | (o.leave == 2 ? 4 : 0) | (o.author ? 8 : 0) |
+               (o.start ? 16 : 0);
+    bootshow::swaprb = swapped;  // the run's own scan sets it again
+    return bits;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_scale() { return int(settings.scale); }
+EMSCRIPTEN_KEEPALIVE int web_virtual() { return settings.virtualclock; }
+
+// Powers the machine on and runs the system; never comes back (web_end).
+EMSCRIPTEN_KEEPALIVE void web_run() {
+    if (settings.virtualclock) poweron<web::VirtualPageHost>();
+    poweron<web::PageHost>();
+}
+
+// Keys as the DOS console hands them out: a typed character (Shift-JIS
+// beyond ASCII), a byte (Enter 13, Ctrl-A 1, ...), or a named extended key
+// ("F1", "Up", ...) as 0 and its scan code. Each gives back the bytes it
+// typed, for the page to tell: their count << 16, then up to two bytes.
+EMSCRIPTEN_KEEPALIVE int web_typechar(uint32_t ch) { return typed(web::sjisbytes(ch)); }
+EMSCRIPTEN_KEEPALIVE int web_typebyte(int byte) { return typed(std::string(1, char(byte))); }
+EMSCRIPTEN_KEEPALIVE int web_typekey(const char* name) { return typed(common::extendedkey(name)); }
+
+// The canvas: web_paint brings the RGBA picture up to date and says how
+// (web::Screen::Paint); web_paintrect then holds left, top, right, bottom.
+EMSCRIPTEN_KEEPALIVE int web_paint() {
+    common::Rect r{};
+    web::Screen::Paint p = web::screen.paint(r);
+    paintrect[0] = r.left, paintrect[1] = r.top, paintrect[2] = r.right, paintrect[3] = r.bottom;
+    return p;
+}
+EMSCRIPTEN_KEEPALIVE const int* web_paintrect() { return paintrect; }
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_rgba() { return web::screen.rgba(); }
+
+// The picture the display shows: 640 x 480 palette indices and 768 DAC
+// levels; null pixels in the text mode.
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_pixels() { return web::screen.pixels(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_dac() { return web::screen.dac(); }
+
+}  // extern "C"

@@ -1,0 +1,362 @@
+// The page around the machine (bootshow.js, createBootshow): the settings
+// from the address, the page's clock and the machine's sleeps, the canvas,
+// the keys, the control row, and window.bootshow for tests and for pages
+// that embed this one.
+'use strict';
+(function () {
+  const W = 640, H = 480;
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('canvas'), ctx = canvas.getContext('2d', {alpha: false});
+  const screenbox = $('screen'), keybox = $('keys');
+  const options = {B: $('optB'), K1: $('optK1'), K2: $('optK2'), P: $('optP'), W: $('optW')};
+
+  // A page that sets window.bootshow's hooks before this script runs keeps them.
+  const preset = window.bootshow || {};
+  const api = window.bootshow = {
+    status: null,        // null while the program runs, then its exit status
+    picture,             // the displayed picture: {pixels, dac}, or null in the text mode
+    png,                 // a Promise of that picture as a PNG Blob with the true palette
+    onpicture: preset.onpicture || null,  // called (n, picture()) for every new picture, retrace n
+    onkeys: preset.onkeys || null,        // called (bytes) for every key the page types
+    firstpicture: null,  // ms from the start of the page's load to its first picture
+  };
+
+  // ---- the page's clock: it stands still while the page is hidden -------
+
+  let pausedfor = 0, hiddenat = document.hidden ? performance.now() : null;
+  function pageclock() {
+    return (hiddenat !== null ? hiddenat : performance.now()) - pausedfor;
+  }
+
+  // ---- the machine of this run --------------------------------------------
+
+  // run: {mod, dead, ended, sleeping: {until, forkey, wakeUp}, timer, painting}
+  let run = null;
+
+  function arm(r) {
+    if (!r.sleeping || r.dead || hiddenat !== null || !isFinite(r.sleeping.until)) return;
+    clearTimeout(r.timer);
+    r.timer = setTimeout(() => wake(r), Math.max(0, r.sleeping.until - pageclock()));
+  }
+
+  function wake(r) {
+    clearTimeout(r.timer);
+    const s = r.sleeping;
+    if (!s || r.dead) return;
+    r.sleeping = null;
+    try {
+      s.wakeUp();
+    } catch (e) {
+      stopped(r, e);
+    }
+  }
+
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) {
+      if (hiddenat === null) hiddenat = performance.now();
+      if (run) clearTimeout(run.timer);
+    } else {
+      if (hiddenat !== null) pausedfor += performance.now() - hiddenat;
+      hiddenat = null;
+      if (run) arm(run);
+    }
+  });
+
+  function newpicture(r, n) {
+    if (r.dead) return;
+    if (api.onpicture) api.onpicture(n, picture());
+    if (!r.painting) {
+      r.painting = true;
+      requestAnimationFrame(() => paint(r));
+    }
+  }
+
+  function paint(r) {
+    r.painting = false;
+    if (r.dead) return;
+    const m = r.mod, how = m._web_paint();
+    if (how === 2) {
+      blank();
+    } else if (how === 1) {
+      const [left, top, right, bottom] = new Int32Array(m.HEAPU8.buffer, m._web_paintrect(), 4);
+      const rgba = new Uint8ClampedArray(m.HEAPU8.buffer, m._web_rgba(), W * H * 4);
+      ctx.putImageData(new ImageData(rgba, W, H), 0, 0, left, top, right - left + 1, bottom - top + 1);
+      if (api.firstpicture === null) api.firstpicture = performance.now();
+    }
+  }
+
+  function blank() {
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, W, H);
+  }
+
+  function picture() {
+    if (!run || !run.mod) return null;
+    const m = run.mod, p = m._web_pixels(), d = m._web_dac();
+    if (!p) return null;
+    return {pixels: m.HEAPU8.slice(p, p + W * H), dac: m.HEAPU8.slice(d, d + 768)};
+  }
+
+  const endings = {
+    0: 'The show ended and the text mode was restored.',
+    1: 'The display adapter was refused.',
+    2: 'The show ended with the banner left on the screen (/K2).',
+    3: 'The key script ran dry and the program waited for a key, or held its screen, for one second.',
+  };
+
+  function ended(r, status, held) {
+    if (r.dead) return;
+    r.ended = true;
+    api.status = status;
+    $('endtext').textContent =
+      (held ? 'The closing quotation holds the screen.' : endings[status] || 'The program ended.') +
+      ' Exit status ' + status + '.';
+    $('ended').hidden = false;
+    $('state').textContent = '';
+  }
+
+  function stopped(r, what) {
+    if (r.dead || r.ended) return;
+    r.ended = true;
+    say('The virtual PC stopped: ' + what);
+    api.status = 134;  // as a shell reports a program that aborted
+  }
+
+  function say(line) {
+    const m = $('message');
+    m.textContent += (m.textContent ? '\n' : '') + line;
+  }
+
+  // The address's parameters in their order, as the command line takes its
+  // options: null, or the message of the first one refused.
+  function configure(m) {
+    for (const [name, value] of new URLSearchParams(location.search)) {
+      const error = m.ccall('web_set', 'string', ['string', 'string'], [name, value]);
+      if (error) return error;
+    }
+    return null;
+  }
+
+  let wantscale = 0;
+
+  async function start() {
+    if (run) {
+      run.dead = true;
+      clearTimeout(run.timer);
+    }
+    const r = {mod: null, dead: false, ended: false, sleeping: null, timer: 0, painting: false};
+    run = r;
+    api.status = null;
+    $('message').textContent = '';
+    $('ended').hidden = true;
+    $('state').textContent = 'Loading…';
+    blank();
+    const m = await createBootshow({
+      pageclock,
+      sleep(until, forkey, wakeUp) {
+        r.sleeping = {until, forkey, wakeUp};
+        arm(r);
+      },
+      picture: (n) => newpicture(r, n),
+      end: (status, held) => ended(r, status, held),
+      print: (line) => r.dead || say(line),
+      printErr: (line) => r.dead || say(line),
+      onAbort: (what) => stopped(r, what),
+    });
+    if (r.dead) return;  // restarted while it loaded
+    r.mod = m;
+    const error = configure(m);
+    if (error) {
+      say(error);
+      $('state').textContent = '';
+      r.ended = true;
+      api.status = 64;  // the command line's status for a bad option
+      return;
+    }
+    const bits = m._web_options();
+    options.B.checked = !!(bits & 1);
+    options.K1.checked = !!(bits & 2);
+    options.K2.checked = !!(bits & 4);
+    options.P.checked = !!(bits & 8);
+    options.W.checked = !!(bits & 16);
+    wantscale = m._web_scale();
+    layout();
+    $('state').textContent = m._web_virtual() ? 'Virtual time' : '';
+    m.ccall('web_run', null, [], [], {async: true});
+  }
+
+  // ---- the canvas: the largest whole scale that fits, centred on black ----
+
+  function layout() {
+    const dpr = window.devicePixelRatio || 1;
+    const room = Math.min(screenbox.clientWidth * dpr / W, screenbox.clientHeight * dpr / H);
+    let s = Math.max(1, Math.floor(room + 1e-9));
+    if (wantscale) s = Math.min(s, wantscale);
+    canvas.style.width = W * s / dpr + 'px';
+    canvas.style.height = H * s / dpr + 'px';
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+
+  // ---- keys, as in the window ---------------------------------------------
+
+  const bytekeys = {Enter: 13, Backspace: 8, Escape: 27, Tab: 9};
+  const namedkeys = {
+    ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right', Home: 'Home', End: 'End',
+    PageUp: 'PgUp', PageDown: 'PgDn', Insert: 'Ins', Delete: 'Del',
+  };
+  for (let i = 1; i <= 12; i++) namedkeys['F' + i] = 'F' + i;
+
+  // Puts a key's bytes in the machine's key queue and wakes a machine that waits for one.
+  function type(kind, value) {
+    const r = run;
+    if (!r || !r.mod || r.dead || r.ended) return;
+    const m = r.mod;
+    const packed = kind === 'char' ? m._web_typechar(value)
+      : kind === 'byte' ? m._web_typebyte(value)
+        : m.ccall('web_typekey', 'number', ['string'], [value]);
+    const count = packed >>> 16;
+    if (!count) return;
+    if (api.onkeys) api.onkeys(count === 2 ? [(packed >> 8) & 255, packed & 255] : [packed & 255]);
+    if (r.sleeping && r.sleeping.forkey) wake(r);
+  }
+
+  document.addEventListener('keydown', (e) => {
+    if (e.isComposing || e.keyCode === 229) return;  // an input method's: its text comes at the end
+    const onbutton = e.target !== keybox && e.target.closest && e.target.closest('#bar, #ended');
+    if (onbutton && (e.key === 'Enter' || e.key === ' ' || e.key === 'Tab')) return;
+    if (e.key in bytekeys && !e.altKey && !e.metaKey) type('byte', bytekeys[e.key]);
+    else if (e.key in namedkeys && !e.altKey && !e.metaKey) type('key', namedkeys[e.key]);
+    else if (e.ctrlKey && !e.altKey && !e.metaKey && /^[a-z]$/i.test(e.key))
+      type('byte', e.key.toLowerCase().charCodeAt(0) - 96);
+    else if (e.target !== keybox && !e.ctrlKey && !e.altKey && !e.metaKey && [...e.key].length === 1)
+      type('char', e.key.codePointAt(0));  // typed while the keyboard's box had no focus
+    else return;
+    e.preventDefault();
+  });
+
+  // Text, also from an input method or a phone's keyboard, arrives in the box.
+  function typetext() {
+    const text = keybox.value;
+    keybox.value = '';
+    for (const ch of text) type('char', ch.codePointAt(0));
+  }
+  keybox.addEventListener('input', (e) => {
+    if (!e.isComposing) typetext();
+  });
+  keybox.addEventListener('compositionend', typetext);
+
+  // A tap or a click on the picture is the space key.
+  canvas.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    if (e.pointerType !== 'touch') keybox.focus({preventScroll: true});
+    type('char', 32);
+  });
+  screenbox.addEventListener('mousedown', (e) => {
+    e.preventDefault();
+    keybox.focus({preventScroll: true});
+  });
+
+  // ---- the control row ------------------------------------------------------
+
+  options.K1.addEventListener('change', () => options.K1.checked && (options.K2.checked = false));
+  options.K2.addEventListener('change', () => options.K2.checked && (options.K1.checked = false));
+
+  // Restart takes the options of the row, and the address says them too.
+  $('restart').addEventListener('click', () => {
+    const words = ['B', 'K1', 'K2', 'P', 'W'].filter((o) => options[o].checked).map((o) => '/' + o);
+    const params = new URLSearchParams(location.search);
+    if (words.length) params.set('opts', words.join(' '));
+    else params.delete('opts');
+    const query = params.toString();
+    history.replaceState(null, '', location.pathname + (query ? '?' + query : ''));
+    start();
+    keybox.focus({preventScroll: true});
+  });
+  $('replay').addEventListener('click', () => {
+    start();
+    keybox.focus({preventScroll: true});
+  });
+  $('fullscreen').addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (screenbox.requestFullscreen) screenbox.requestFullscreen().catch((e) => say('No full screen: ' + e.message));
+    keybox.focus({preventScroll: true});
+  });
+  $('save').addEventListener('click', async () => {
+    const blob = await png();
+    if (!blob) {
+      say('No picture to save: the display is in the text mode.');
+      return;
+    }
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = 'bootshow.png';
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    keybox.focus({preventScroll: true});
+  });
+
+  // ---- Save picture: an 8-bit indexed PNG, the DAC as its palette ----------
+
+  const crctable = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (const b of bytes) c = crctable[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+
+  // A zlib stream: the browser's compressor, or stored blocks where it has none.
+  async function zlib(data) {
+    if (typeof CompressionStream === 'function') {
+      const stream = new Blob([data]).stream().pipeThrough(new CompressionStream('deflate'));
+      return new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+    const blocks = Math.ceil(data.length / 65535), out = new Uint8Array(2 + data.length + 5 * blocks + 4);
+    out.set([0x78, 0x01]);
+    let at = 2, a = 1, b = 0;
+    for (let i = 0; i < data.length; i += 65535) {
+      const n = Math.min(65535, data.length - i);
+      out.set([i + n === data.length ? 1 : 0, n & 255, n >> 8, ~n & 255, (~n >> 8) & 255], at);
+      out.set(data.subarray(i, i + n), at + 5);
+      at += 5 + n;
+    }
+    for (const v of data) {
+      a = (a + v) % 65521;
+      b = (b + a) % 65521;
+    }
+    new DataView(out.buffer).setUint32(at, ((b << 16) | a) >>> 0);
+    return out;
+  }
+
+  function chunk(type, data) {
+    const out = new Uint8Array(12 + data.length), view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+    return out;
+  }
+
+  async function png() {
+    const p = picture();
+    if (!p) return null;
+    const header = new Uint8Array(13), view = new DataView(header.buffer);
+    view.setUint32(0, W);
+    view.setUint32(4, H);
+    header.set([8, 3, 0, 0, 0], 8);  // 8 bits, indexed, deflate, no filter choice, no interlace
+    const palette = p.dac.map((v) => (v << 2) | (v >> 4));
+    const rows = new Uint8Array(H * (W + 1));
+    for (let y = 0; y < H; y++) rows.set(p.pixels.subarray(y * W, (y + 1) * W), y * (W + 1) + 1);
+    const signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+    return new Blob([signature, chunk('IHDR', header), chunk('PLTE', palette), chunk('IDAT', await zlib(rows)),
+      chunk('IEND', new Uint8Array(0))], {type: 'image/png'});
+  }
+
+  keybox.focus({preventScroll: true});
+  start();
+})();

@@ -1,0 +1,58 @@
+#include "web/screen.h"
+
+#include <cstring>
+
+#include "web/glue.h"
+
+namespace web {
+
+Screen screen;
+
+void Screen::scanned(uint32_t n, const vpc::Picture& pic) {
+    if (!pic.pixels) return;  // the text mode: modeset has said so
+    if (have_ && !pic.changed) return;
+    if (have_ && std::memcmp(pixels_, pic.pixels, sizeof pixels_) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
+        return;
+    std::memcpy(pixels_, pic.pixels, sizeof pixels_);
+    std::memcpy(dac_, pic.dac, sizeof dac_);
+    have_ = true;
+    web_picture(n);
+}
+
+void Screen::modeset(uint16_t mode) {
+    if (mode == 0x0101 || !have_) return;
+    have_ = false;
+    web_picture(vpc::machine.retraces);
+}
+
+static uint8_t level8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+
+Screen::Paint Screen::paint(common::Rect& changed) {
+    if (!have_) {
+        if (!painted_) return kNothing;
+        painted_ = false;
+        return kBlank;
+    }
+    uint32_t lut[256];  // R, G, B, A in memory order
+    for (int i = 0; i < 256; i++)
+        lut[i] = 0xFF000000u | uint32_t(level8(dac_[3 * i + 2])) << 16 | uint32_t(level8(dac_[3 * i + 1])) << 8 |
+                 level8(dac_[3 * i]);
+    common::Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
+    if (painted_) r = common::changedrect(pixels_, paintedpixels_, common::recolour(lut, paintedlut_), boxes_);
+    std::memcpy(paintedlut_, lut, sizeof lut);
+    if (!painted_ || std::memcmp(paintedpixels_, pixels_, sizeof pixels_) != 0) {
+        std::memcpy(paintedpixels_, pixels_, sizeof pixels_);
+        boxes_.forget();
+    }
+    painted_ = true;
+    if (r.empty()) return kNothing;  // new levels, the same colours
+    for (int y = r.top; y <= r.bottom; y++) {
+        const uint8_t* src = pixels_ + size_t(y) * vpc::kWidth;
+        uint32_t* dst = rgba_ + size_t(y) * vpc::kWidth;
+        for (int x = r.left; x <= r.right; x++) dst[x] = lut[src[x]];
+    }
+    changed = r;
+    return kRect;
+}
+
+}  // namespace web
