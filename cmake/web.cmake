@@ -53,3 +53,22 @@ ExternalProject_Add(web
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   DEPENDS web_generated)
+
+# The page's tests: Debian's Chromium, headless, driven by chromedriver from
+# Debian's Python and its selenium module (tools/install-deps test).
+find_program(BOOTSHOW_CHROMIUM chromium)
+find_program(BOOTSHOW_CHROMEDRIVER chromedriver)
+find_program(BOOTSHOW_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(BOOTSHOW_PYTHON3)
+  execute_process(COMMAND ${BOOTSHOW_PYTHON3} -c "import selenium"
+    RESULT_VARIABLE _bootshow_noselenium OUTPUT_QUIET ERROR_QUIET)
+endif()
+if(NOT BOOTSHOW_CHROMIUM OR NOT BOOTSHOW_CHROMEDRIVER OR NOT BOOTSHOW_PYTHON3 OR _bootshow_noselenium)
+  message(STATUS "chromium, chromedriver or python3-selenium not found: no tests of the page")
+  return()
+endif()
+foreach(case PageFiles VirtualPictures RealTime Address KeyBytes Controls)
+  add_test(NAME web_${case} COMMAND ${BOOTSHOW_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/web/page_test.py -v ${case})
+  set_tests_properties(web_${case} PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "BOOTSHOW_BUILD=${CMAKE_BINARY_DIR};BOOTSHOW_PASSWORD_HEX=${_bootshow_pwhex};BOOTSHOW_CHROMIUM=${BOOTSHOW_CHROMIUM};BOOTSHOW_CHROMEDRIVER=${BOOTSHOW_CHROMEDRIVER}")
+endforeach()

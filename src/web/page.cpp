@@ -85,6 +85,7 @@ int typed(const std::string& bytes) {
     return int(bytes.size()) << 16 | (packed & 0xFFFF);
 }
 
+char keyname[16];
 int paintrect[4];  // left, top, right, bottom of the latest web_paint
 
 }  // namespace
@@ -125,7 +126,13 @@ EMSCRIPTEN_KEEPALIVE void web_run() {
 // typed, for the page to tell: their count << 16, then up to two bytes.
 EMSCRIPTEN_KEEPALIVE int web_typechar(uint32_t ch) { return typed(web::sjisbytes(ch)); }
 EMSCRIPTEN_KEEPALIVE int web_typebyte(int byte) { return typed(std::string(1, char(byte))); }
-EMSCRIPTEN_KEEPALIVE int web_typekey(const char* name) { return typed(common::extendedkey(name)); }
+EMSCRIPTEN_KEEPALIVE int web_typekey() {
+    keyname[sizeof keyname - 1] = 0;
+    return typed(common::extendedkey(keyname));
+}
+// Where the page writes the name for web_typekey, zero-terminated: no call
+// that takes a string may come while the machine sleeps (its stack is away).
+EMSCRIPTEN_KEEPALIVE char* web_keyname() { return keyname; }
 
 // The canvas: web_paint brings the RGBA picture up to date and says how
 // (web::Screen::Paint); web_paintrect then holds left, top, right, bottom.

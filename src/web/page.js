@@ -195,8 +195,7 @@
     canvas.style.width = W * s / dpr + 'px';
     canvas.style.height = H * s / dpr + 'px';
   }
-  window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
+  new ResizeObserver(layout).observe(screenbox);
 
   // ---- keys, as in the window ---------------------------------------------
 
@@ -212,9 +211,16 @@
     const r = run;
     if (!r || !r.mod || r.dead || r.ended) return;
     const m = r.mod;
-    const packed = kind === 'char' ? m._web_typechar(value)
-      : kind === 'byte' ? m._web_typebyte(value)
-        : m.ccall('web_typekey', 'number', ['string'], [value]);
+    let packed;
+    if (kind === 'char') {
+      packed = m._web_typechar(value);
+    } else if (kind === 'byte') {
+      packed = m._web_typebyte(value);
+    } else {
+      const name = m._web_keyname();
+      m.HEAPU8.set([...value].map((c) => c.charCodeAt(0)).concat(0), name);
+      packed = m._web_typekey();
+    }
     const count = packed >>> 16;
     if (!count) return;
     if (api.onkeys) api.onkeys(count === 2 ? [(packed >> 8) & 255, packed & 255] : [packed & 255]);

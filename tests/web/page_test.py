@@ -1,0 +1,323 @@
+"""The page in Debian's headless Chromium, served from 127.0.0.1, against
+the native headless program.
+
+  BOOTSHOW_BUILD=build BOOTSHOW_PASSWORD_HEX=... /usr/bin/python3 tests/web/page_test.py [TestCase...]
+"""
+
+import base64
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pagetest  # noqa: E402
+from pagetest import Browser, NativeRun, Server  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+
+class PageCase(unittest.TestCase):
+    width, height = 900, 720
+
+    def setUp(self):
+        self.server = Server()
+        self.browser = Browser(self.width, self.height)
+        self.browser.prepare(pagetest.RECORDER)
+
+    def tearDown(self):
+        self.browser.close()
+        self.server.close()
+
+    def load(self, **params):
+        self.browser.open(self.server.url(**params))
+        self.browser.wait('return !!(window.createBootshow && window.bootshow && bootshow.picture)', 30, 'the page')
+
+    def until_status(self, timeout=60):
+        return self.browser.wait('return bootshow.status !== null', timeout, 'the run to end') and \
+            self.browser.status()
+
+
+# ---- every picture, in virtual time -------------------------------------------
+
+def plain_keys():
+    return '600: '
+
+
+class VirtualPictures(PageCase):
+    """In virtual time the page makes every picture of the native headless
+    run, at the same retraces, byte for byte in palette indices and DAC."""
+
+    def compare(self, opts, keys, status):
+        native = NativeRun(opts, keys)
+        self.addCleanup(native.close)
+        self.assertEqual(native.status, status, native.stderr)
+        self.server.mount('ref', native.dir)
+        self.load(clock='virtual', opts=opts, keys=keys)
+        self.assertEqual(self.until_status(), status)
+        out = self.browser.driver.execute_async_script(pagetest.COMPARE, '/ref/', native.names)
+        self.assertIsNone(out['fault'], out)
+        self.assertEqual(out['pictures'], out['frames'], out)
+        self.assertGreater(out['compared'], 300)
+        return native
+
+    def test_no_options(self):
+        self.compare('', plain_keys(), 0)
+        # The text mode came back at the end: the page shows no picture.
+        self.assertIsNone(self.browser.js('return window.__pictures.at(-1)[1]'))
+        self.assertIsNone(self.browser.js('return bootshow.picture()'))
+
+    def test_red_and_blue_swapped(self):
+        self.compare('/B', plain_keys(), 0)
+
+    def test_start_screen(self):
+        self.compare('/W', '10: ;700: ', 0)
+
+    def test_author_sequence_with_the_password(self):
+        keys = '600: ;700:{F1};1000:x\\b%s\\r' % pagetest.scriptbytes(pagetest.password())
+        self.compare('/P', keys, 3)
+        # The closing quotation held its screen until the watchdog of virtual time ended the run.
+        self.assertIn('Exit status 3.', self.browser.text('endtext'))
+
+
+# ---- keys and pictures in real time --------------------------------------------
+
+class RealTime(PageCase):
+    width, height = 1400, 1300  # room for the picture at scale 2
+
+    def seen(self, picture, timeout, what):
+        """Waits until the page has shown the picture with this SHA-1."""
+        return self.browser.wait('return window.__ids.some((e) => e && e[1] === arguments[0])', timeout, what,
+                                 picture)
+
+    def screenshot_equals(self, native, i, what):
+        # The canvas paints at the browser's next animation frames.
+        self.browser.driver.execute_async_script(
+            'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));')
+        shot = self.browser.driver.find_element('id', 'canvas').screenshot_as_png
+        got, w, h = pagetest.rgb(shot)
+        with open(os.path.join(native.dir, native.names[i]), 'rb') as f:
+            want, ww, wh = pagetest.rgb(f.read(), scale=2)
+        self.assertEqual((w, h), (ww, wh), what)
+        if got != want:
+            with open(os.path.join(native.dir, 'screenshot.png'), 'wb') as f:
+                f.write(shot)
+            differ = sum(1 for k in range(0, len(want), 3) if got[k:k + 3] != want[k:k + 3])
+            self.fail('%s: %d of %d screen pixels differ from the native picture at scale 2' %
+                      (what, differ, w * h))
+
+    def test_keys_reach_the_program_and_the_canvas_shows_the_native_pictures(self):
+        pw = pagetest.password()
+        # The native run of the same keys, late enough that every stage waits for its key.
+        native = NativeRun('/W /P', '10: ;700: ;800:{F1};1200:x\\b%s\\r' % pagetest.scriptbytes(pw))
+        self.addCleanup(native.close)
+        self.assertEqual(native.status, 3, native.stderr)
+        ids, n = native.ids(), native.retraces()
+        start = 0                                             # the start screen
+        banner = max(i for i in range(len(n)) if n[i] < 700)  # the banner, waiting for the final key
+        # The picture that waits for the next key: the first one after a key that comes again before it.
+        def waiting(after, before, besides=()):
+            stage = [i for i in range(len(n)) if after < n[i] < before]
+            return next(i for k, i in enumerate(stage) if ids[i] not in besides and ids[i] in
+                        [ids[j] for j in stage[k + 1:]])
+        blink = waiting(700, 800)
+        # F1 is 0 first, which the blinking takes for no key: its pictures come once more before the password line.
+        prompt = waiting(800, 1200, besides={ids[i] for i in range(len(n)) if 700 < n[i] < 800})
+        closing = len(n) - 1
+
+        self.load(opts='/W /P', scale='2')
+        self.seen(ids[start], 30, 'the start screen')
+        self.screenshot_equals(native, start, 'the start screen')
+        keys = ActionChains(self.browser.driver)
+        keys.send_keys(' ').perform()
+        self.seen(ids[banner], 60, 'the banner after the start screen ended with the space key')
+        self.screenshot_equals(native, banner, 'the banner')
+        time.sleep(0.3)  # the final wait's flush is done; a tap on the picture is the space key
+        self.browser.driver.find_element('id', 'canvas').click()
+        self.seen(ids[blink], 30, 'the author prompt after a tap on the canvas')
+        keys.send_keys(Keys.F1).perform()
+        self.seen(ids[prompt], 30, 'the password line after F1')
+        keys.send_keys('x', Keys.BACKSPACE, pw.decode('latin-1'), Keys.ENTER).perform()
+        self.assertEqual(self.until_status(60), 3)
+        self.assertIn('The closing quotation holds the screen.', self.browser.text('endtext'))
+        self.seen(ids[closing], 10, 'the closing quotation')
+        self.screenshot_equals(native, closing, 'the closing quotation')
+        self.assertEqual(self.browser.js('return bootshow.status'), 3)
+
+    def test_a_hidden_page_stops_the_clock(self):
+        self.load(scale='1')
+        self.browser.wait('return window.__ids.length > 20', 30, 'the emblem to run')
+        self.browser.js('''
+            Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+            document.dispatchEvent(new Event('visibilitychange'));
+            window.__hiddenat = window.__pictures.at(-1)[0];''')
+        time.sleep(1.5)
+        during = self.browser.js('return window.__pictures.at(-1)[0]')
+        self.browser.js('''
+            delete document.hidden;
+            document.dispatchEvent(new Event('visibilitychange'));''')
+        self.browser.wait('return window.__pictures.at(-1)[0] > window.__hiddenat + 5', 30, 'the show to go on')
+        numbers = [p[0] for p in self.browser.js('return window.__pictures.map((p) => [p[0]])')]
+        hidden = self.browser.js('return window.__hiddenat')
+        self.assertLessEqual(during - hidden, 2, 'the machine ran on while the page was hidden')
+        after = next(x for x in numbers if x > during)
+        self.assertLessEqual(after - during, 3, 'the clock jumped ahead by the time the page was hidden')
+
+
+# ---- the address and the keys ---------------------------------------------------
+
+class Address(PageCase):
+    def test_bad_parameters_show_the_command_lines_message_and_play_nothing(self):
+        cases = [
+            ({'refresh': '0'}, pagetest.native_error('--refresh=0')),
+            ({'refresh': 'fast'}, pagetest.native_error('--refresh=fast')),
+            ({'scale': '17'}, pagetest.native_error('--scale=17')),
+            ({'adapter': 'vbe=maybe'}, pagetest.native_error('--adapter=vbe=maybe')),
+            ({'adapter': 'colour=on'}, pagetest.native_error('--adapter=colour=on')),
+            ({'keys': '5:a;3:b'}, pagetest.native_error('--keys=5:a;3:b')),
+            ({'keys': '1:{F13}'}, pagetest.native_error('--keys=1:{F13}')),
+            ({'clock': 'fast'}, "clock: 'fast' is neither virtual nor real"),
+        ]
+        for params, message in cases:
+            with self.subTest(params=params):
+                self.load(**params)
+                self.assertEqual(self.until_status(10), 64)
+                self.assertEqual(self.browser.text('message'), message)
+                time.sleep(0.1)
+                self.assertIsNone(self.browser.js('return bootshow.picture()'))
+                self.assertEqual(self.browser.js('return window.__pictures.length'), 0)
+
+    def test_a_refused_adapter_shows_the_systems_message(self):
+        native = NativeRun('', '', ['--adapter=mode101=off'])
+        self.addCleanup(native.close)
+        self.load(adapter='mode101=off', clock='virtual')
+        self.assertEqual(self.until_status(), native.status)
+        self.assertEqual(self.browser.text('message'), native.stderr.strip())
+        self.assertIn('The display adapter was refused.', self.browser.text('endtext'))
+
+    def test_a_refresh_rate_as_on_the_command_line(self):
+        # 70 Hz: every picture at the retrace of the native run at 70 Hz.
+        native = NativeRun('/K1', '', ['--refresh=70'])
+        self.addCleanup(native.close)
+        self.server.mount('ref', native.dir)
+        self.load(clock='virtual', refresh='70', opts='/K1')
+        self.assertEqual(self.until_status(), native.status)
+        out = self.browser.driver.execute_async_script(pagetest.COMPARE, '/ref/', native.names)
+        self.assertIsNone(out['fault'], out)
+        self.assertEqual(out['pictures'], out['frames'])
+
+
+class KeyBytes(PageCase):
+    """Keys as in the window: each browser key gives the bytes the window gives."""
+
+    def typed(self, count):
+        """The keys typed since __keys was emptied, once there are count of them (and a moment for more)."""
+        self.browser.wait('return window.__keys.length >= arguments[0]', 5, '%d keys' % count, count)
+        time.sleep(0.1)
+        return self.browser.js('return window.__keys')
+
+    def test_each_key_gives_the_windows_bytes(self):
+        self.load(opts='/W')
+        self.browser.wait('return bootshow.firstpicture !== null', 30, 'the start screen')
+        cases = [
+            ([Keys.ENTER], [[13]]),
+            ([Keys.BACKSPACE], [[8]]),
+            ([Keys.ESCAPE], [[27]]),
+            ([Keys.TAB], [[9]]),
+            ([Keys.F1], [[0, 0x3B]]),
+            ([Keys.F12], [[0, 0x86]]),
+            ([Keys.UP], [[0, 0x48]]),
+            ([Keys.LEFT], [[0, 0x4B]]),
+            ([Keys.HOME], [[0, 0x47]]),
+            ([Keys.PAGE_DOWN], [[0, 0x51]]),
+            ([Keys.INSERT], [[0, 0x52]]),
+            ([Keys.DELETE], [[0, 0x53]]),
+            (['a', 'Z', ' ', '~'], [[0x61], [0x5A], [0x20], [0x7E]]),
+        ]
+        chains = ActionChains(self.browser.driver)
+        for keys, want in cases:
+            with self.subTest(keys=keys):
+                self.browser.js('window.__keys = []')
+                chains.reset_actions()
+                chains.send_keys(*keys).perform()
+                self.assertEqual(self.typed(len(want)), want)
+        for letter, code in (('a', 1), ('c', 3), ('z', 26)):
+            with self.subTest(ctrl=letter):
+                self.browser.js('window.__keys = []')
+                chains.reset_actions()
+                chains.key_down(Keys.CONTROL).send_keys(letter).key_up(Keys.CONTROL).perform()
+                self.assertEqual(self.typed(1), [[code]])
+        # Text as an input method commits it: Shift-JIS, one or two bytes a character, none without a code.
+        self.browser.js('window.__keys = []')
+        self.browser.driver.execute_cdp_cmd('Input.insertText', {'text': '日ｱé本'})
+        self.assertEqual(self.typed(3), [[0x93, 0xFA], [0xB1], [0x96, 0x7B]])
+        # A tap on the picture is the space key.
+        self.browser.js('window.__keys = []')
+        self.browser.driver.find_element('id', 'canvas').click()
+        self.assertEqual(self.typed(1), [[32]])
+
+
+# ---- the control row and the page's files ---------------------------------------
+
+class Controls(PageCase):
+    def test_restart_takes_the_rows_options_and_replay_runs_again(self):
+        self.load(clock='virtual', keys='600: ')
+        self.assertEqual(self.until_status(), 0)
+        self.browser.driver.find_element('id', 'optK2').click()
+        self.browser.driver.find_element('id', 'restart').click()
+        self.assertEqual(self.until_status(), 2)
+        self.assertIn('opts=%2FK2', self.browser.driver.current_url)
+        self.assertIn('left on the screen', self.browser.text('endtext'))
+        self.browser.js('window.__pictures = []')
+        self.browser.driver.find_element('id', 'replay').click()
+        self.browser.wait('return window.__pictures.length > 300 && bootshow.status === 2', 30, 'the replay')
+
+    def test_save_picture_gives_the_displayed_picture_with_its_palette(self):
+        native = NativeRun('/K2 /B', '')
+        self.addCleanup(native.close)
+        self.load(clock='virtual', opts='/K2 /B')
+        self.assertEqual(self.until_status(), 2)
+        png = self.browser.driver.execute_async_script('''
+            const done = arguments[0];
+            bootshow.png().then((b) => b.arrayBuffer()).then((a) => {
+              let s = '';
+              for (const x of new Uint8Array(a)) s += String.fromCharCode(x);
+              done(btoa(s));
+            });''')
+        with open(os.path.join(native.dir, 'saved.png'), 'wb') as f:
+            f.write(base64.b64decode(png))
+        self.assertEqual(pagetest.readframe(os.path.join(native.dir, 'saved.png')), native.frame(len(native.names) - 1))
+
+    def test_full_screen_scales_the_picture_to_the_screen(self):
+        self.load(clock='virtual', keys='600: ')
+        self.browser.driver.find_element('id', 'fullscreen').click()
+        self.browser.wait('return document.fullscreenElement && document.fullscreenElement.id === "screen"', 10,
+                          'full screen')
+        size = self.browser.js('''
+            const c = document.getElementById('canvas');
+            return [c.clientWidth, c.clientHeight, screen.width, screen.height];''')
+        width, height, sw, sh = size
+        scale = max(1, min(sw // 640, sh // 480))
+        self.assertEqual((width, height), (640 * scale, 480 * scale), size)
+
+
+class PageFiles(unittest.TestCase):
+    def test_the_password_is_in_no_file_of_the_page(self):
+        pw = pagetest.password()
+        self.assertTrue(pw, 'BOOTSHOW_PASSWORD_HEX is not set')
+        names = sorted(os.listdir(pagetest.PAGE))
+        self.assertEqual(names, ['bootshow.js', 'index.html', 'page.js'])
+        for name in names:
+            with open(os.path.join(pagetest.PAGE, name), 'rb') as f:
+                data = f.read()
+            self.assertNotIn(pw, data, name)
+            # The WebAssembly inside the module, decoded.
+            for blob in re.findall(rb'data:application/octet-stream;base64,([A-Za-z0-9+/=]+)', data):
+                wasm = base64.b64decode(blob)
+                self.assertEqual(wasm[:4], b'\0asm')
+                self.assertNotIn(pw, wasm, name + ' (its WebAssembly)')
+
+
+if __name__ == '__main__':
+    unittest.main()

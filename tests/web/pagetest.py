@@ -1,0 +1,310 @@
+"""What the page tests and the page benchmark share: a web server on
+127.0.0.1, Debian's headless Chromium driven through chromedriver, the
+native program's runs and their PNG frames.
+
+The build folder comes from BOOTSHOW_BUILD (default: build)."""
+
+import contextlib
+import functools
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.parse
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+BUILD = os.path.abspath(os.environ.get('BOOTSHOW_BUILD', 'build'))
+PAGE = os.path.join(BUILD, 'web')
+BOOTSHOW = os.path.join(BUILD, 'bootshow')
+CHROMIUM = os.environ.get('BOOTSHOW_CHROMIUM', '/usr/bin/chromium')
+CHROMEDRIVER = os.environ.get('BOOTSHOW_CHROMEDRIVER', '/usr/bin/chromedriver')
+WIDTH, HEIGHT = 640, 480
+
+
+def password():
+    """The author password, which the build hands over as hex digits."""
+    return bytes.fromhex(os.environ.get('BOOTSHOW_PASSWORD_HEX', ''))
+
+
+def scriptbytes(data):
+    """Bytes as key script text: every byte as \\xHH, whatever it is."""
+    return ''.join('\\x%02x' % b for b in data)
+
+
+# ---- the server -------------------------------------------------------------
+
+class Server:
+    """Serves the page at / and other folders under names of their own
+    (/ref/NAME/...), on 127.0.0.1 at a free port, until closed."""
+
+    def __init__(self, root=PAGE):
+        self.mounts = {}
+        server = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def translate_path(self, path):
+                path = urllib.parse.unquote(urllib.parse.urlsplit(path).path)
+                for name, folder in server.mounts.items():
+                    if path.startswith('/' + name + '/'):
+                        return os.path.join(folder, os.path.normpath(path[len(name) + 2:]).lstrip('./'))
+                return os.path.join(root, os.path.normpath(path).lstrip('/'))
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def mount(self, name, folder):
+        self.mounts[name] = folder
+
+    def url(self, path='index.html', **params):
+        query = urllib.parse.urlencode(params, quote_via=urllib.parse.quote)
+        return 'http://127.0.0.1:%d/%s%s' % (self.httpd.server_address[1], path, '?' + query if query else '')
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+# ---- the browser ------------------------------------------------------------
+
+def chromium_arguments(profile, width, height):
+    args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+            '--disable-component-update', '--disable-sync', '--force-color-profile=srgb',
+            '--hide-scrollbars', '--window-size=%d,%d' % (width, height), '--user-data-dir=' + profile]
+    if os.geteuid() == 0:
+        args.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
+    return args
+
+
+class Browser:
+    """A fresh headless Chromium with a profile of its own, driven by chromedriver."""
+
+    def __init__(self, width=900, height=720):
+        self.profile = tempfile.mkdtemp(prefix='bootshow-chromium-')
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for a in chromium_arguments(self.profile, width, height):
+            options.add_argument(a)
+        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+        self.service = Service(CHROMEDRIVER)
+        self.driver = webdriver.Chrome(service=self.service, options=options)
+        self.driver.set_script_timeout(120)
+
+    def prepare(self, script):
+        """Runs script in every page before the page's own scripts."""
+        self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': script})
+
+    def open(self, url):
+        self.driver.get(url)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait(self, script, timeout, what, *args, interval=0.05):
+        """Polls script until it gives a true value; that value."""
+        end = time.monotonic() + timeout
+        while True:
+            value = self.js(script, *args)
+            if value:
+                return value
+            if time.monotonic() > end:
+                raise AssertionError('timed out after %g s waiting for %s' % (timeout, what))
+            time.sleep(interval)
+
+    def status(self):
+        return self.js('return window.bootshow && bootshow.status')
+
+    def text(self, element_id):
+        return self.js('return document.getElementById(arguments[0]).textContent', element_id)
+
+    def log(self):
+        return [e['message'] for e in self.driver.get_log('browser')]
+
+    def close(self):
+        with contextlib.suppress(Exception):
+            self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+# ---- pictures ---------------------------------------------------------------
+
+def readframe(path):
+    """A PNG as the native program writes it (8-bit indexed, no filter): its
+    palette indices, and the DAC levels its palette holds."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', path
+    at, idat, palette = 8, b'', b''
+    while at < len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b'IHDR':
+            assert struct.unpack('>IIBBBBB', body) == (WIDTH, HEIGHT, 8, 3, 0, 0, 0), path
+        elif kind == b'PLTE':
+            palette = body
+        elif kind == b'IDAT':
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    rows = [raw[y * (WIDTH + 1):(y + 1) * (WIDTH + 1)] for y in range(HEIGHT)]
+    assert all(r[0] == 0 for r in rows), path + ': a filtered row'
+    dac = bytes(v >> 2 for v in palette.ljust(768, b'\0'))
+    return b''.join(r[1:] for r in rows), dac
+
+
+def pictureid(pixels, dac):
+    """The SHA-1 of a picture's indices and DAC levels, as the page's tests compute it too."""
+    return hashlib.sha1(pixels + dac).hexdigest()
+
+
+class NativeRun:
+    """The native program headless, with --frames into a folder of its own."""
+
+    def __init__(self, opts='', keys='', extra=()):
+        self.dir = tempfile.mkdtemp(prefix='bootshow-frames-')
+        args = [BOOTSHOW, '--headless', '--frames=' + self.dir] + list(extra)
+        if keys:
+            args.append('--keys=' + keys)
+        args += opts.split()
+        done = subprocess.run(args, capture_output=True, text=True, timeout=120)
+        self.status, self.stderr = done.returncode, done.stderr
+        self.names = sorted(f for f in os.listdir(self.dir) if f.endswith('.png'))
+
+    def retraces(self):
+        return [int(n[:-4]) for n in self.names]
+
+    def frame(self, i):
+        return readframe(os.path.join(self.dir, self.names[i]))
+
+    def ids(self):
+        return [pictureid(*self.frame(i)) for i in range(len(self.names))]
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def native_error(option):
+    """What the command line says of a bad option, without the program's name."""
+    done = subprocess.run([BOOTSHOW, '--headless', option], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 64, (option, done.returncode, done.stderr)
+    return done.stderr.strip().removeprefix('bootshow: ')
+
+
+def rgb(png, scale=1):
+    """A PNG (a screenshot, a frame) as raw RGB bytes, scaled up by scale with
+    whole pixels; and its size."""
+    with tempfile.NamedTemporaryFile(suffix='.png') as f:
+        f.write(png)
+        f.flush()
+        size = subprocess.run(['convert', f.name, '-format', '%w %h', 'info:'], capture_output=True, text=True,
+                              check=True).stdout.split()
+        resize = ['-filter', 'point', '-resize', '%d%%' % (100 * scale)] if scale != 1 else []
+        data = subprocess.run(['convert', f.name] + resize + ['-depth', '8', 'rgb:-'], capture_output=True,
+                              check=True).stdout
+    return data, int(size[0]) * scale, int(size[1]) * scale
+
+
+# The page side of the tests: every picture the page makes, with its SHA-1.
+RECORDER = r'''
+window.__pictures = [];
+window.__ids = [];
+window.__keys = [];
+window.bootshow = {
+  onpicture(n, p) {
+    window.__pictures.push([n, p]);
+    const i = window.__ids.length;
+    window.__ids.push(null);
+    if (!p) { window.__ids[i] = [n, null]; return; }
+    const both = new Uint8Array(p.pixels.length + p.dac.length);
+    both.set(p.pixels);
+    both.set(p.dac, p.pixels.length);
+    crypto.subtle.digest('SHA-1', both).then((d) => {
+      window.__ids[i] = [n, [...new Uint8Array(d)].map((b) => b.toString(16).padStart(2, '0')).join('')];
+    });
+  },
+  onkeys(bytes) { window.__keys.push(bytes); },
+};
+'''
+
+# Compares the page's pictures with the native PNG frames at base + name,
+# byte for byte; the page decodes the frames itself (no filter, so the
+# inflated rows are the indices after one byte each).
+COMPARE = r'''
+const [base, names, done] = arguments;
+async function inflate(bytes) {
+  const s = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
+  return new Uint8Array(await new Response(s).arrayBuffer());
+}
+async function frame(name) {
+  const data = new Uint8Array(await (await fetch(base + name)).arrayBuffer());
+  const view = new DataView(data.buffer);
+  let at = 8, palette = null;
+  const idat = [];
+  while (at < data.length) {
+    const length = view.getUint32(at), kind = String.fromCharCode(...data.subarray(at + 4, at + 8));
+    const body = data.subarray(at + 8, at + 8 + length);
+    if (kind === 'PLTE') palette = body;
+    if (kind === 'IDAT') idat.push(body);
+    at += 12 + length;
+  }
+  const raw = await inflate(new Uint8Array(await new Blob(idat).arrayBuffer()));
+  const pixels = new Uint8Array(640 * 480);
+  for (let y = 0; y < 480; y++) {
+    if (raw[y * 641] !== 0) throw new Error(name + ': a filtered row');
+    pixels.set(raw.subarray(y * 641 + 1, (y + 1) * 641), y * 640);
+  }
+  const dac = new Uint8Array(768);
+  for (let i = 0; i < palette.length; i++) dac[i] = palette[i] >> 2;
+  return {pixels, dac};
+}
+(async () => {
+  const pictures = window.__pictures.filter(([n, p]) => p);
+  const out = {pictures: pictures.length, frames: names.length, compared: 0, fault: null};
+  try {
+    const count = Math.min(pictures.length, names.length), frames = [];
+    for (let i = 0; i < count; i++) frames.push(null);
+    let next = 0;  // the frames arrive a few at a time, ahead of the comparison
+    const fetcher = async () => {
+      while (next < count) {
+        const i = next++;
+        frames[i] = await frame(names[i]).catch((e) => ({error: String(e)}));
+      }
+    };
+    const fetching = Promise.all(Array.from({length: 8}, fetcher));
+    for (let i = 0; i < count; i++) {
+      const [n, p] = pictures[i], want = parseInt(names[i], 10);
+      if (n !== want) { out.fault = `picture ${i}: retrace ${n} in the page, ${want} in the frames`; break; }
+      while (!frames[i]) await new Promise((r) => setTimeout(r, 1));
+      const f = frames[i];
+      frames[i] = true;
+      if (f.error) throw new Error(f.error);
+      let pixels = 0, first = -1, dac = 0;
+      for (let k = 0; k < f.pixels.length; k++) if (f.pixels[k] !== p.pixels[k]) { pixels++; if (first < 0) first = k; }
+      for (let k = 0; k < 768; k++) if (f.dac[k] !== p.dac[k]) dac++;
+      if (pixels || dac) {
+        out.fault = `retrace ${n}: ${pixels} pixels differ` + (first >= 0 ? ` (the first at ${first % 640}, ` +
+          `${Math.floor(first / 640)}: ${p.pixels[first]} in the page, ${f.pixels[first]} in the frame)` : '') +
+          `, ${dac} DAC levels differ`;
+        break;
+      }
+      out.compared++;
+    }
+    await fetching;
+  } catch (e) {
+    out.fault = String(e);
+  }
+  done(out);
+})();
+'''
