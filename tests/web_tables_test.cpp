@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "host/window.h"
+#include "host/window/sdlwindow.h"
 #include "web/sjis.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +50,7 @@ TEST(PageShiftJis, EveryCharacterGivesTheBytesTheWindowTypes) {
     int typed = 0, differ = 0;
     for (uint32_t cp = 0x20; cp <= 0xFFFF; cp++) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-        std::string page = web::sjisbytes(cp), window = host::textbytes(utf8(cp));
+        std::string page = web::sjisbytes(cp), window = sdlwindow::textbytes(utf8(cp));
         if (!page.empty()) typed++;
         if (page != window && differ++ < 10)
             ADD_FAILURE() << "U+" << std::hex << cp << ": page " << hex(page) << ", window " << hex(window);

@@ -22,7 +22,7 @@ struct Settings {
     std::vector<std::string> args{"bootshow"};  // the show's argv
     std::vector<common::KeyEvent> keys;
     vpc::Profile adapter;
-    uint32_t refresh = 60;
+    vpc::Refresh refresh = vpc::hertz(60);
     uint32_t scale = 0;  // 0: the largest that fits
     bool virtualclock = false;
 };
