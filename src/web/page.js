@@ -16,7 +16,7 @@
     status: null,        // null while the program runs, then its exit status
     picture,             // the displayed picture: {pixels, dac}, or null in the text mode
     png,                 // a Promise of that picture as a PNG Blob with the true palette
-    onpicture: preset.onpicture || null,  // called (n, picture()) for every new picture, retrace n
+    onpicture: preset.onpicture || null,  // called (n) for every new picture, retrace n: picture() is it
     onkeys: preset.onkeys || null,        // called (bytes) for every key the page types
     firstpicture: null,  // ms from the start of the page's load to its first picture
   };
@@ -64,7 +64,7 @@
 
   function newpicture(r, n) {
     if (r.dead) return;
-    if (api.onpicture) api.onpicture(n, picture());
+    if (api.onpicture) api.onpicture(n);
     if (!r.painting) {
       r.painting = true;
       requestAnimationFrame(() => paint(r));

@@ -8,12 +8,26 @@ namespace web {
 
 Screen screen;
 
+// Eight bytes a step: the C library's memcmp here goes byte by byte.
+static bool same(const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 void Screen::scanned(uint32_t n, const vpc::Picture& pic) {
     if (!pic.pixels) return;  // the text mode: modeset has said so
     if (have_ && !pic.changed) return;
-    if (have_ && std::memcmp(pixels_, pic.pixels, sizeof pixels_) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
-        return;
-    std::memcpy(pixels_, pic.pixels, sizeof pixels_);
+    bool samepixels = have_ && same(pixels_, pic.pixels, sizeof pixels_);
+    if (samepixels && same(dac_, pic.dac, sizeof dac_)) return;
+    if (!samepixels) std::memcpy(pixels_, pic.pixels, sizeof pixels_), newpixels_ = true;
     std::memcpy(dac_, pic.dac, sizeof dac_);
     have_ = true;
     web_picture(n);
@@ -22,6 +36,7 @@ void Screen::scanned(uint32_t n, const vpc::Picture& pic) {
 void Screen::modeset(uint16_t mode) {
     if (mode == 0x0101 || !have_) return;
     have_ = false;
+    newpixels_ = true;
     web_picture(vpc::machine.retraces);
 }
 
@@ -40,9 +55,10 @@ Screen::Paint Screen::paint(common::Rect& changed) {
     common::Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
     if (painted_) r = common::changedrect(pixels_, paintedpixels_, common::recolour(lut, paintedlut_), boxes_);
     std::memcpy(paintedlut_, lut, sizeof lut);
-    if (!painted_ || std::memcmp(paintedpixels_, pixels_, sizeof pixels_) != 0) {
+    if (!painted_ || newpixels_) {
         std::memcpy(paintedpixels_, pixels_, sizeof pixels_);
         boxes_.forget();
+        newpixels_ = false;
     }
     painted_ = true;
     if (r.empty()) return kNothing;  // new levels, the same colours

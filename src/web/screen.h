@@ -30,6 +30,7 @@ public:
 
 private:
     bool have_ = false;
+    bool newpixels_ = false;  // pixels_ differ from paintedpixels_
     uint8_t pixels_[vpc::kPageBytes];
     uint8_t dac_[768];
 

@@ -222,7 +222,8 @@ window.__pictures = [];
 window.__ids = [];
 window.__keys = [];
 window.bootshow = {
-  onpicture(n, p) {
+  onpicture(n) {
+    const p = bootshow.picture();
     window.__pictures.push([n, p]);
     const i = window.__ids.length;
     window.__ids.push(null);
