@@ -77,10 +77,12 @@ void PageHost::portpoll(uint64_t quiet_until) {
 }
 
 // A wait for a key sleeps until the next retrace while the script has keys
-// to give, else until the keyboard gives one.
+// to give or the next retrace shows something new, else until the keyboard
+// gives one.
 void PageHost::keypoll(uint64_t next_retrace) {
     if (next_retrace == lastkeyquiet_) {
-        if (!script_.dry()) {
+        const vpc::Machine& m = vpc::machine;
+        if (!script_.dry() || m.drawn || m.startpending != m.startshown) {
             quietuntil(next_retrace);
         } else {
             web_sleep(INFINITY, 1);

@@ -187,11 +187,14 @@
 
   // ---- the canvas: the largest whole scale that fits, centred on black ----
 
+  // Scales count screen pixels (device pixels) a picture pixel; a screen
+  // smaller than the picture gets it smaller, all of it in view.
   function layout() {
     const dpr = window.devicePixelRatio || 1;
     const room = Math.min(screenbox.clientWidth * dpr / W, screenbox.clientHeight * dpr / H);
-    let s = Math.max(1, Math.floor(room + 1e-9));
+    let s = room >= 1 ? Math.floor(room + 1e-9) : Math.max(room, 0.1);
     if (wantscale) s = Math.min(s, wantscale);
+    canvas.style.imageRendering = s < 1 ? 'auto' : '';  // smaller than the picture: smoothed, no lost lines
     canvas.style.width = W * s / dpr + 'px';
     canvas.style.height = H * s / dpr + 'px';
   }

@@ -114,7 +114,7 @@ class RealTime(PageCase):
         self.addCleanup(native.close)
         self.assertEqual(native.status, 3, native.stderr)
         ids, n = native.ids(), native.retraces()
-        start = 0                                             # the start screen
+        start = max(i for i in range(len(n)) if n[i] < 10)    # the start screen, waiting for its key
         banner = max(i for i in range(len(n)) if n[i] < 700)  # the banner, waiting for the final key
         # The picture that waits for the next key: the first one after a key that comes again before it.
         def waiting(after, before, besides=()):
@@ -303,6 +303,13 @@ class Controls(PageCase):
 
 
 class PageFiles(unittest.TestCase):
+    def test_the_page_plays_from_a_local_folder(self):
+        browser = Browser()
+        self.addCleanup(browser.close)
+        browser.open('file://%s/index.html?clock=virtual&opts=/K2' % pagetest.PAGE)
+        self.assertEqual(browser.wait('return window.bootshow && bootshow.status', 30, 'the run to end'), 2)
+        self.assertIsNotNone(browser.js('return bootshow.picture()'))
+
     def test_the_password_is_in_no_file_of_the_page(self):
         pw = pagetest.password()
         self.assertTrue(pw, 'BOOTSHOW_PASSWORD_HEX is not set')
