@@ -1,7 +1,7 @@
 """The page in Debian's headless Chromium, served from 127.0.0.1, against
 the native headless program.
 
-  BOOTSHOW_BUILD=build BOOTSHOW_PASSWORD_HEX=... /usr/bin/python3 tests/web/page_test.py [TestCase...]
+  BOOTSHOW_BUILD=build /usr/bin/python3 tests/web/page_test.py [TestCase...]
 """
 
 import base64
@@ -312,7 +312,8 @@ class PageFiles(unittest.TestCase):
 
     def test_the_password_is_in_no_file_of_the_page(self):
         pw = pagetest.password()
-        self.assertTrue(pw, 'BOOTSHOW_PASSWORD_HEX is not set')
+        if len(pw) < 4:
+            self.skipTest('a password this short occurs in any file')
         names = sorted(os.listdir(pagetest.PAGE))
         self.assertEqual(names, ['bootshow.js', 'index.html', 'page.js'])
         for name in names:

@@ -31,8 +31,12 @@ WIDTH, HEIGHT = 640, 480
 
 
 def password():
-    """The author password, which the build hands over as hex digits."""
-    return bytes.fromhex(os.environ.get('BOOTSHOW_PASSWORD_HEX', ''))
+    """The author password, from the build folder's CMakeCache.txt, its only copy."""
+    with open(os.path.join(BUILD, 'CMakeCache.txt'), 'rb') as f:
+        for line in f:
+            if line.startswith(b'BOOTSHOW_AUTHOR_PASSWORD:STRING='):
+                return line.rstrip(b'\r\n').split(b'=', 1)[1]
+    raise AssertionError('no author password in ' + os.path.join(BUILD, 'CMakeCache.txt'))
 
 
 def scriptbytes(data):
