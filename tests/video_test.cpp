@@ -2,7 +2,11 @@
 // scaled ones, decoded and held against the PNG frames of the same run.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +18,7 @@
 #include "host/output.h"
 #include "host/options.h"
 #include "host/record.h"
+#include "host/signals.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
 #include "tests/video.h"
@@ -203,6 +208,52 @@ TEST_P(ScaledVideo, FramesAreThePicturesTripledAtTheirTimes) {
 
 const Format kGif{"gif", host::RecordFormat::gif, ".gif", 0};
 
+// A picture held for 42 hours (a window left at its final key): longer than
+// MP4's 32-bit lengths at the muxer's own 15360 ticks a second, and than an
+// animated PNG's 65535/65535 s delays, which then go on in frames of the same
+// picture. Every format keeps the length.
+class LongHold : public ::testing::TestWithParam<Format> {};
+
+TEST_P(LongHold, APictureHeldForHoursKeepsItsLength) {
+    const Format& f = GetParam();
+    std::string dir = scratchdir(std::string("longhold.") + f.name);
+    std::string path = dir + "/run" + f.extension, error;
+    std::unique_ptr<host::Output> recorder = host::makerecorder({path, f.format, vpc::hertz(60), 1, false}, error);
+    ASSERT_TRUE(recorder) << error;
+    std::vector<uint8_t> pixels(vpc::kPageBytes);
+    uint8_t dac[768];
+    const uint32_t hold = 9000000;  // retraces: 41.7 hours
+    uint32_t n = 1;
+    makepicture(0, pixels, dac);
+    for (; n <= 5; n++) recorder->picture(n, vpc::Picture{pixels.data(), dac, n == 1});
+    makepicture(1, pixels, dac);
+    Rgb last = torgb(pixels.data(), dac);
+    for (uint32_t r = 0; r < hold; r++, n++) recorder->picture(n, vpc::Picture{pixels.data(), dac, r == 0});
+    ASSERT_TRUE(recorder->finish(n, error)) << error;
+    double length = (n - 1) / 60.0;
+    DecodedVideo video = decodevideo(path);
+    ASSERT_TRUE(video.ok) << video.error;
+    ASSERT_GE(video.frames.size(), 2u);
+    EXPECT_TRUE(video.frames.back().rgb == last || f.minpsnr > 0);
+    if (f.format == host::RecordFormat::apng) {
+        ApngTiming apng = apngtiming(path);
+        uint64_t num = 0;  // the delays' sum in 1/60 s
+        for (auto [n60, den] : apng.delays) {
+            EXPECT_EQ(60 % den, 0u) << n60 << "/" << den;
+            num += uint64_t(n60) * (60 / den);
+        }
+        EXPECT_EQ(num, uint64_t(5 + hold)) << "exact";
+        EXPECT_EQ(apng.delays.size(), video.frames.size());
+    } else {
+        EXPECT_EQ(video.frames.size(), 2u);
+        EXPECT_NEAR(video.duration, length, 1 / 60.0);
+    }
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LongHold, ::testing::ValuesIn(kFormats),
+                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Formats, ScaledVideo, ::testing::Values(kGif, kFormats[0], kFormats[1], kFormats[2], kFormats[3]),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
@@ -373,6 +424,38 @@ TEST(VideoModule, WithoutTheModuleAVideoRecordingIsRefusedBeforeTheRun) {
     // A GIF needs no module.
     r = shell("./bootshow --headless --record=show.gif /k2", dir);
     EXPECT_EQ(r.status, 2) << r.err;
+    fs::remove_all(dir);
+}
+
+TEST(VideoOutputs, ASignalEndsTheRunWithTheVideoComplete) {
+    for (const char* ext : {".mkv", ".mp4"}) {
+        SCOPED_TRACE(ext);
+        std::string dir = scratchdir("videosignal");
+        std::string path = dir + "/run" + ext;
+        // The start screen waits for a key that comes only after hours of virtual time.
+        Program run({}, "--headless --keys=100000000:x --record=" + path + " /w", dir + "/stderr");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(20), host::kStatusTerminated);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"run" + std::string(ext), "stderr"}));
+        DecodedVideo video = decodevideo(path);
+        ASSERT_TRUE(video.ok) << video.error;
+        EXPECT_EQ(video.frames.size(), 2u) << "the mode set's black, then the start screen";
+        EXPECT_GT(video.duration, 1.0) << "shown until the signal";
+        fs::remove_all(dir);
+    }
+}
+
+TEST(VideoOutputs, AVideoThatCannotBeWrittenWholeLeavesNothingAndStatus74) {
+    std::string dir = scratchdir("videounwritable");
+    // Files may grow to 40 blocks of 512 bytes: the screenshot fits, the show's video does not.
+    Outcome r = shell("sh -c \"trap '' XFSZ; ulimit -f 40; exec " BOOTSHOW_BIN
+                      " --headless --record=show.mp4 --screenshot=last.png /k2\"",
+                      dir);
+    EXPECT_EQ(r.status, host::kStatusIoError);
+    EXPECT_EQ(r.err.rfind("bootshow: cannot write show.mp4: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"last.png"}) << "no partial video, no temporary file";
     fs::remove_all(dir);
 }
 

@@ -15,6 +15,9 @@ static void configure(AVCodecContext* codec, AVDictionary** options, AVDictionar
     av_dict_set(options, "preset", "ultrafast", 0);
     av_dict_set(options, "crf", "18", 0);
     av_dict_set(mux, "movflags", "+faststart", 0);
+    // The track counts in the encoder's ticks: MP4's 32-bit lengths then hold
+    // a picture for over a year at 60 Hz (the muxer's own 15360 a second, 39 hours).
+    av_dict_set_int(mux, "video_track_timescale", codec->time_base.den, 0);
 }
 
 const Format kMp4{"H.264", "mp4", "libx264", AV_PIX_FMT_YUV420P, configure};

@@ -193,6 +193,7 @@ private:
     AVPacket* packet_ = nullptr;
     std::map<int64_t, int64_t> durations_;  // by time stamp: the encoders keep the time, not the length
     int64_t lastduration_ = 0;
+    uint32_t maxticks_ = 0;  // the longest frame the format says exactly, in ticks; 0: no limit
 };
 
 Recorder::~Recorder() {
@@ -244,6 +245,8 @@ bool Recorder::open(std::string& error) {
     if (muxer->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *codecoptions = nullptr, *muxoptions = nullptr;
     format_.configure(codec_, &codecoptions, &muxoptions, s_);
+    // An animated PNG's delays are fractions of at most 65535 over 65535 s.
+    if (std::strcmp(format_.muxer, "apng") == 0) maxticks_ = uint32_t(std::max(1, 65535 / codec_->time_base.num));
     int err = avcodec_open2(codec_, encoder, &codecoptions);
     av_dict_free(&codecoptions);
     if (err < 0) {
@@ -444,13 +447,23 @@ bool Recorder::fill(const Shot& shot) {
     return true;
 }
 
+// A picture shown longer than the format can say exactly goes on in frames
+// of the same picture.
 bool Recorder::encode(const Shot& shot, uint32_t until) {
     if (!fill(shot)) return false;
-    frame_->pts = shot.at;
-    frame_->pkt_duration = until - shot.at;
-    durations_[shot.at] = until - shot.at;
-    lastduration_ = until - shot.at;
-    return send(frame_);
+    for (uint32_t at = shot.at;;) {
+        uint32_t end = maxticks_ > 0 && until - at > maxticks_ ? at + maxticks_ : until;
+        frame_->pts = at;
+        frame_->pkt_duration = end - at;
+        durations_[at] = end - at;
+        lastduration_ = end - at;
+        if (!send(frame_)) return false;
+        if (end == until) return true;
+        at = end;
+        av_frame_unref(frame_);
+        int err = av_frame_ref(frame_, previous_);
+        if (err < 0) return failed("the picture's buffer", err);
+    }
 }
 
 // Hands a frame to the encoder (null: the end) and what it gives back to the muxer.
