@@ -165,16 +165,19 @@ bool GifRecorder::emit(uint64_t delay) {
     if (local) GifFreeMapObject(local);
     int width = right - left + 1;
 
-    std::vector<GifPixelType> line(size_t(width) * scale_);
+    std::vector<GifPixelType> line(static_cast<size_t>(width)), wide(size_t(width) * scale_);
     for (int y = top; ok && y <= bottom; y++) {
-        GifPixelType* out = line.data();
         for (int x = left; x <= right; x++) {
             size_t p = size_t(y) * vpc::kWidth + x;
             bool keep = transparent != NO_TRANSPARENT_COLOR && !differs(p);
-            GifPixelType c = keep ? GifPixelType(transparent) : pix[p];
-            for (int k = 0; k < scale; k++) *out++ = c;
+            line[size_t(x - left)] = keep ? GifPixelType(transparent) : pix[p];
         }
-        for (int k = 0; ok && k < scale; k++) ok = EGifPutLine(gif_, line.data(), width * scale) == GIF_OK;
+        if (scale == 1) {
+            ok = EGifPutLine(gif_, line.data(), width) == GIF_OK;
+            continue;
+        }
+        for (size_t x = 0; x < wide.size(); x++) wide[x] = line[x / scale_];
+        for (int k = 0; ok && k < scale; k++) ok = EGifPutLine(gif_, wide.data(), width * scale) == GIF_OK;
     }
     // The player now shows this picture's colours everywhere.
     if (!samepixels) std::memcpy(shown_.data(), pix, vpc::kPageBytes), boxes_.forget();
