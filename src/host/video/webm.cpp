@@ -3,12 +3,10 @@
 
 namespace host::video {
 
-// Constant quality, with the real-time encoder's speed; rows in threads of
-// their own above scale 1.
-static void configure(AVCodecContext* codec, AVDictionary** options, AVDictionary**, const VideoSettings& s) {
+// Constant quality, with the real-time encoder's speed, in one thread: more
+// make it slower here, in CPU time and in wall time, at every scale.
+static void configure(AVCodecContext* codec, AVDictionary** options, AVDictionary**, const VideoSettings&) {
     tagyuv(codec);
-    codec->thread_count = s.scale > 1 ? threads(4) : 1;
-    av_dict_set(options, "row-mt", "1", 0);
     codec->bit_rate = 0;
     av_dict_set(options, "crf", "30", 0);
     av_dict_set(options, "deadline", "realtime", 0);
