@@ -186,3 +186,29 @@ TEST(AdapterProfile, SettingsAndRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by the option fuzzer: a refusal quoted a value with its newline,
+// which made it two lines (and could send a terminal escape sequences).
+TEST(Settings, RefusalsQuoteControlBytesAsHex) {
+    const std::string bad = "4\n\x1b[2J";
+    std::string error;
+    vpc::Profile p;
+    vpc::Refresh rate{0};
+    uint32_t n = 0;
+    std::vector<common::KeyEvent> events;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(common::parseprofile("vram=" + bad, p, error)), errors.push_back(error);
+    EXPECT_FALSE(common::parseprofile(bad + "=1", p, error)), errors.push_back(error);
+    EXPECT_FALSE(common::parserefresh(bad, rate, error)), errors.push_back(error);
+    EXPECT_FALSE(common::parsescale(bad, n, error)), errors.push_back(error);
+    EXPECT_FALSE(common::parserecordscale(bad, n, error)), errors.push_back(error);
+    EXPECT_FALSE(common::parsekeys("5:{" + bad + "}", events, error)), errors.push_back(error);
+    for (const std::string& e : errors) {
+        EXPECT_EQ(e.find_first_of("\n\x1b"), std::string::npos) << e;
+        EXPECT_NE(e.find("4\\x0a\\x1b[2J"), std::string::npos) << e;
+    }
+}
+
+}  // namespace

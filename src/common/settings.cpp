@@ -109,7 +109,7 @@ bool parsescale(const std::string& text, uint32_t& scale, std::string& error) {
 
 bool parserecordscale(const std::string& text, uint32_t& scale, std::string& error) {
     if (number(text, 1, 8, scale)) return true;
-    error = "--record-scale: '" + text + "' is not a factor from 1 to 8";
+    error = "--record-scale: '" + printable(text) + "' is not a factor from 1 to 8";
     return false;
 }
 
