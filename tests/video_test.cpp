@@ -343,6 +343,10 @@ TEST(RecordFormat, LoopMakesTheGifAndTheAnimatedPngPlayForEver) {
         EXPECT_EQ(gif.loops, *loop != 0);
         EXPECT_EQ(apngtiming(dir + "/show.apng").plays, *loop ? 0 : 1);
     }
+    // A video has no loop of its own: the option is said to do nothing.
+    Outcome r = shell(BOOTSHOW_BIN " --record=show.mkv --loop" + std::string(kOnePicture), dir);
+    EXPECT_EQ(r.status, common::kStatusStopped);
+    EXPECT_EQ(r.err, "bootshow: --loop is for a GIF or an animated PNG: the video plays once\n");
     fs::remove_all(dir);
 }
 

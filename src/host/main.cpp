@@ -213,6 +213,8 @@ int main(int argc, char** argv) {
     }
 
     for (const std::string& warning : host::ignoredwords(o.system)) say(warning);
+    bool video = o.recordformat != host::RecordFormat::gif && o.recordformat != host::RecordFormat::apng;
+    if (o.loop && !o.record.empty() && video) say("--loop is for a GIF or an animated PNG: the video plays once");
 
     Outputs outputs = checkoutputs(o);
     std::unique_ptr<host::Window> window;

@@ -280,11 +280,10 @@ void Recorder::picture(uint32_t n, const vpc::Picture& pic) {
     } else {
         have_ = true;
         first_ = last_ = n;
-        // Signals go to the run's own thread (and the encoders' threads are the worker's).
+        // The signals that end a run go to the run's own thread (the encoders' threads are the worker's).
         sigset_t block, old;
         sigemptyset(&block);
-        sigaddset(&block, SIGINT);
-        sigaddset(&block, SIGTERM);
+        for (int sig : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) sigaddset(&block, sig);
         pthread_sigmask(SIG_BLOCK, &block, &old);
         worker_ = std::thread([this] { work(); });
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
