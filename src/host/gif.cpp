@@ -129,6 +129,34 @@ bool GifRecorder::hold(uint64_t delay) {
 // Writes the pending frame: the rectangle where its colours differ from the
 // picture written last (which is what a player shows), with the unchanged
 // pixels in it transparent when an index is free for that.
+// The highest index that no pixel of r which changed colour has, for the
+// pixels that did not; NO_TRANSPARENT_COLOR when every index has one. A
+// picture uses few indices: the first candidates are looked for row by row
+// (memchr), and only past them every pixel is looked at.
+template <class Differs>
+static int freeindex(const uint8_t* pix, const common::Rect& r, const Differs& differs) {
+    auto changes = [&](int k) {
+        for (int y = r.top; y <= r.bottom; y++) {
+            const uint8_t* row = pix + size_t(y) * vpc::kWidth;
+            const uint8_t *q = row + r.left, *end = row + r.right + 1;
+            while ((q = static_cast<const uint8_t*>(std::memchr(q, k, size_t(end - q)))))
+                if (differs(size_t(q++ - pix))) return true;
+        }
+        return false;
+    };
+    for (int k = 255; k > 251; k--)
+        if (!changes(k)) return k;
+    bool used[256] = {};
+    for (int y = r.top; y <= r.bottom; y++)
+        for (int x = r.left; x <= r.right; x++) {
+            size_t p = size_t(y) * vpc::kWidth + x;
+            if (differs(p)) used[pix[p]] = true;
+        }
+    for (int k = 251; k >= 0; k--)
+        if (!used[k]) return k;
+    return NO_TRANSPARENT_COLOR;
+}
+
 bool GifRecorder::emit(uint64_t delay) {
     const uint8_t* pix = pixels_.data();
     const uint8_t* was = shown_.data();
@@ -142,18 +170,12 @@ bool GifRecorder::emit(uint64_t delay) {
     bool samepixels = frames_ > 0 && std::memcmp(pix, was, vpc::kPageBytes) == 0;
     if (frames_ > 0) {
         r = common::changedrect(pix, was, c, boxes_);
-        bool used[256] = {};
         if (r.empty()) {
             r = common::Rect{0, 0, 0, 0};  // nothing changed: one transparent pixel carries the delay
+            transparent = 255;
         } else {
-            for (int y = r.top; y <= r.bottom; y++)
-                for (int x = r.left; x <= r.right; x++) {
-                    size_t p = size_t(y) * vpc::kWidth + x;
-                    if (differs(p)) used[pix[p]] = true;
-                }
+            transparent = freeindex(pix, r, differs);
         }
-        for (int i = 255; i >= 0 && transparent == NO_TRANSPARENT_COLOR; i--)
-            if (!used[i]) transparent = i;
     }
     int left = r.left, top = r.top, right = r.right, bottom = r.bottom;
 
