@@ -1,5 +1,5 @@
-// The recordings through FFmpeg (animated PNG, H.264, VP9, FFV1) and the
-// scaled ones, decoded and held against the PNG frames of the same run.
+// The recordings: those through FFmpeg (animated PNG, H.264, VP9, FFV1), the
+// scaled ones and the GIF's indices, decoded and held against the pictures.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -256,6 +256,35 @@ INSTANTIATE_TEST_SUITE_P(Formats, LongHold, ::testing::ValuesIn(kFormats),
 
 INSTANTIATE_TEST_SUITE_P(Formats, ScaledVideo, ::testing::Values(kGif, kFormats[0], kFormats[1], kFormats[2], kFormats[3]),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+
+// Pictures whose changed pixels use every index, or all but a low one, or
+// all but the highest: the GIF's transparent index is looked for among them
+// all, and every frame shows its picture.
+TEST(GifIndices, FramesShowTheirPicturesWhateverIndicesTheyUse) {
+    std::string dir = scratchdir("gifindices");
+    std::string path = dir + "/run.gif", error;
+    host::GifRecorder gif(path, vpc::hertz(50));
+    std::vector<uint8_t> pixels(vpc::kPageBytes);
+    uint8_t dac[768];
+    for (int i = 0; i < 256; i++) dac[3 * i] = uint8_t(i / 4), dac[3 * i + 1] = uint8_t(63 - i / 4), dac[3 * i + 2] = uint8_t(i % 64);
+    std::vector<Rgb> shown;
+    uint32_t n = 1;
+    for (int id = 0; id < 5; id++) {
+        int missing = id == 1 ? 7 : id == 2 ? 255 : id == 3 ? 252 : -1;  // an index the picture lacks
+        for (size_t p = 0; p < pixels.size(); p++) {
+            int v = int((p + size_t(id) * 37) % 256);
+            pixels[p] = uint8_t(v == missing ? (v + 1) % 256 : v);
+        }
+        shown.push_back(torgb(pixels.data(), dac));
+        for (int r = 0; r < 3; r++, n++) gif.picture(n, vpc::Picture{pixels.data(), dac, r == 0});
+    }
+    ASSERT_TRUE(gif.finish(n, error)) << error;
+    DecodedGif decoded = decodegif(path);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    ASSERT_EQ(decoded.frames.size(), shown.size());
+    for (size_t k = 0; k < shown.size(); k++) EXPECT_TRUE(decoded.frames[k].canvas == shown[k]) << "frame " << k;
+    fs::remove_all(dir);
+}
 
 // ---- the program ----------------------------------------------------------------
 
