@@ -19,16 +19,22 @@ from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 
 class PageCase(unittest.TestCase):
+    """One browser and one server for the tests of a class; every test loads a page of its own."""
     width, height = 900, 720
 
-    def setUp(self):
-        self.server = Server()
-        self.browser = Browser(self.width, self.height)
-        self.browser.prepare(pagetest.RECORDER)
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+        cls.browser = Browser(cls.width, cls.height)
+        cls.browser.prepare(pagetest.RECORDER)
 
-    def tearDown(self):
-        self.browser.close()
-        self.server.close()
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()
+
+    def setUp(self):
+        self.server.mounts.clear()
 
     def load(self, **params):
         self.browser.open(self.server.url(**params))
@@ -56,7 +62,7 @@ class VirtualPictures(PageCase):
         self.server.mount('ref', native.dir)
         self.load(clock='virtual', opts=opts, keys=keys)
         self.assertEqual(self.until_status(), status)
-        out = self.browser.driver.execute_async_script(pagetest.COMPARE, '/ref/', native.names)
+        out = native.compare(self.browser, 'ref')
         self.assertIsNone(out['fault'], out)
         self.assertEqual(out['pictures'], out['frames'], out)
         self.assertGreater(out['compared'], 300)
@@ -203,7 +209,7 @@ class Address(PageCase):
         self.server.mount('ref', native.dir)
         self.load(clock='virtual', refresh='70', opts='/K1')
         self.assertEqual(self.until_status(), native.status)
-        out = self.browser.driver.execute_async_script(pagetest.COMPARE, '/ref/', native.names)
+        out = native.compare(self.browser, 'ref')
         self.assertIsNone(out['fault'], out)
         self.assertEqual(out['pictures'], out['frames'])
 

@@ -186,6 +186,18 @@ class NativeRun:
         self.status, self.stderr = done.returncode, done.stderr
         self.names = sorted(f for f in os.listdir(self.dir) if f.endswith('.png'))
 
+    def together(self):
+        """The frames' palette indices and DAC levels in one file (frames.raw in the folder)."""
+        with open(os.path.join(self.dir, 'frames.raw'), 'wb') as out:
+            for i in range(len(self.names)):
+                pixels, dac = self.frame(i)
+                out.write(pixels + dac)
+
+    def compare(self, browser, mount):
+        """The page's pictures against these frames (COMPARE), the folder served at /mount/."""
+        self.together()
+        return browser.driver.execute_async_script(COMPARE, '/%s/frames.raw' % mount, self.retraces())
+
     def retraces(self):
         return [int(n[:-4]) for n in self.names]
 
@@ -243,70 +255,39 @@ window.bootshow = {
 };
 '''
 
-# Compares the page's pictures with the native PNG frames at base + name,
-# byte for byte; the page decodes the frames itself (no filter, so the
-# inflated rows are the indices after one byte each).
+# Compares the page's pictures with the native frames, byte for byte: the
+# frames come in one file of their palette indices and DAC levels, frame
+# after frame (NativeRun.together), with their retrace numbers.
 COMPARE = r'''
-const [base, names, done] = arguments;
-async function inflate(bytes) {
-  const s = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
-  return new Uint8Array(await new Response(s).arrayBuffer());
-}
-async function frame(name) {
-  const data = new Uint8Array(await (await fetch(base + name)).arrayBuffer());
-  const view = new DataView(data.buffer);
-  let at = 8, palette = null;
-  const idat = [];
-  while (at < data.length) {
-    const length = view.getUint32(at), kind = String.fromCharCode(...data.subarray(at + 4, at + 8));
-    const body = data.subarray(at + 8, at + 8 + length);
-    if (kind === 'PLTE') palette = body;
-    if (kind === 'IDAT') idat.push(body);
-    at += 12 + length;
-  }
-  const raw = await inflate(new Uint8Array(await new Blob(idat).arrayBuffer()));
-  const pixels = new Uint8Array(640 * 480);
-  for (let y = 0; y < 480; y++) {
-    if (raw[y * 641] !== 0) throw new Error(name + ': a filtered row');
-    pixels.set(raw.subarray(y * 641 + 1, (y + 1) * 641), y * 640);
-  }
-  const dac = new Uint8Array(768);
-  for (let i = 0; i < palette.length; i++) dac[i] = palette[i] >> 2;
-  return {pixels, dac};
-}
+const [url, retraces, done] = arguments;
+const size = 640 * 480 + 768;
 (async () => {
   const pictures = window.__pictures.filter(([n, p]) => p);
-  const out = {pictures: pictures.length, frames: names.length, compared: 0, fault: null};
+  const out = {pictures: pictures.length, frames: retraces.length, compared: 0, fault: null};
   try {
-    const count = Math.min(pictures.length, names.length), frames = [];
-    for (let i = 0; i < count; i++) frames.push(null);
-    let next = 0;  // the frames arrive a few at a time, ahead of the comparison
-    const fetcher = async () => {
-      while (next < count) {
-        const i = next++;
-        frames[i] = await frame(names[i]).catch((e) => ({error: String(e)}));
-      }
-    };
-    const fetching = Promise.all(Array.from({length: 8}, fetcher));
-    for (let i = 0; i < count; i++) {
-      const [n, p] = pictures[i], want = parseInt(names[i], 10);
+    const all = new Uint8Array(await (await fetch(url)).arrayBuffer());
+    if (all.length !== size * retraces.length) throw new Error(`${all.length} bytes of frames`);
+    for (let i = 0; i < Math.min(pictures.length, retraces.length); i++) {
+      const [n, p] = pictures[i], want = retraces[i];
       if (n !== want) { out.fault = `picture ${i}: retrace ${n} in the page, ${want} in the frames`; break; }
-      while (!frames[i]) await new Promise((r) => setTimeout(r, 1));
-      const f = frames[i];
-      frames[i] = true;
-      if (f.error) throw new Error(f.error);
-      let pixels = 0, first = -1, dac = 0;
-      for (let k = 0; k < f.pixels.length; k++) if (f.pixels[k] !== p.pixels[k]) { pixels++; if (first < 0) first = k; }
-      for (let k = 0; k < 768; k++) if (f.dac[k] !== p.dac[k]) dac++;
-      if (pixels || dac) {
-        out.fault = `retrace ${n}: ${pixels} pixels differ` + (first >= 0 ? ` (the first at ${first % 640}, ` +
-          `${Math.floor(first / 640)}: ${p.pixels[first]} in the page, ${f.pixels[first]} in the frame)` : '') +
-          `, ${dac} DAC levels differ`;
+      const f = all.subarray(i * size, (i + 1) * size), pixels = f.subarray(0, 640 * 480), dac = f.subarray(640 * 480);
+      // Four bytes a step first: the pictures are the same nearly always.
+      const a = new Uint32Array(p.pixels.buffer, p.pixels.byteOffset, 640 * 120);
+      const b = new Uint32Array(all.buffer, i * size, 640 * 120);
+      let same = true;
+      for (let k = 0; k < a.length && same; k++) same = a[k] === b[k];
+      for (let k = 0; k < 768 && same; k++) same = p.dac[k] === dac[k];
+      if (!same) {
+        let differ = 0, first = -1, levels = 0;
+        for (let k = 0; k < pixels.length; k++) if (pixels[k] !== p.pixels[k]) { differ++; if (first < 0) first = k; }
+        for (let k = 0; k < 768; k++) if (dac[k] !== p.dac[k]) levels++;
+        out.fault = `retrace ${n}: ${differ} pixels differ` + (first >= 0 ? ` (the first at ${first % 640}, ` +
+          `${Math.floor(first / 640)}: ${p.pixels[first]} in the page, ${pixels[first]} in the frame)` : '') +
+          `, ${levels} DAC levels differ`;
         break;
       }
       out.compared++;
     }
-    await fetching;
   } catch (e) {
     out.fault = String(e);
   }
