@@ -107,8 +107,11 @@ void PageHost::modeset(uint16_t mode) { screen.modeset(mode); }
 // The screen stands for good: once the picture of the next retrace is out,
 // nothing changes any more and the run is over.
 void PageHost::hold() {
-    quietuntil(vpc::retracestart(vpc::machine.retraces + 1));
-    vpc::advance(now());
+    uint32_t next = vpc::machine.retraces + 1;
+    while (vpc::machine.retraces < next) {
+        quietuntil(vpc::retracestart(next));
+        vpc::advance(now());
+    }
     web_end(common::kStatusStopped, 1);
     std::abort();  // the page never wakes an ended run
 }
