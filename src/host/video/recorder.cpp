@@ -152,9 +152,9 @@ private:
         uint8_t dac[768];
     };
     void work();
-    bool encode(const Shot& shot, uint32_t until);
+    bool encode(Shot& shot, uint32_t until);
     const uint8_t* indices(const Shot& shot);
-    bool fill(const Shot& shot);
+    bool fill(Shot& shot);
     bool send(AVFrame* frame);
     bool failed(const char* what, int err);
 
@@ -353,6 +353,7 @@ const uint8_t* Recorder::indices(const Shot& shot) {
 struct YuvPalette {
     uint8_t y[256];
     int32_t cb[256], cr[256];
+    uint8_t cb1[256], cr1[256];  // a block of one colour: its Cb and Cr rounded
 };
 
 static void yuvpalette(const uint8_t* dac, YuvPalette& p) {
@@ -363,13 +364,15 @@ static void yuvpalette(const uint8_t* dac, YuvPalette& p) {
         p.y[i] = uint8_t(std::lround(16 + 219 * luma));
         p.cb[i] = int32_t(std::lround(64 * (128 + 224 * (b - luma) / (2 * (1 - kb)))));
         p.cr[i] = int32_t(std::lround(64 * (128 + 224 * (r - luma) / (2 * (1 - kr)))));
+        p.cb1[i] = uint8_t((4 * p.cb[i] + 128) >> 8);
+        p.cr1[i] = uint8_t((4 * p.cr[i] + 128) >> 8);
     }
 }
 
 // The picture in the encoder's pixels, through the DAC. Most pictures differ
 // from the one before in a few rows: where the rows and the DAC are the
 // same, the frame's rows are copied from the frame before.
-bool Recorder::fill(const Shot& shot) {
+bool Recorder::fill(Shot& shot) {
     bool same[vpc::kHeight];
     bool samedac = previous_->buf[0] && std::memcmp(previousdac_, shot.dac, sizeof previousdac_) == 0;
     for (int y = 0; y < vpc::kHeight; y++) {
@@ -414,6 +417,10 @@ bool Recorder::fill(const Shot& shot) {
             uint8_t *cb = row(1, r), *cr = row(2, r);
             for (size_t x = 0; x < w / 2; x++) {
                 uint8_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
+                if (a == b && a == c && a == d) {  // most blocks are of one colour
+                    cb[x] = p.cb1[a], cr[x] = p.cr1[a];
+                    continue;
+                }
                 cb[x] = uint8_t((p.cb[a] + p.cb[b] + p.cb[c] + p.cb[d] + 128) >> 8);
                 cr[x] = uint8_t((p.cr[a] + p.cr[b] + p.cr[c] + p.cr[d] + 128) >> 8);
             }
@@ -441,14 +448,14 @@ bool Recorder::fill(const Shot& shot) {
     av_frame_unref(previous_);
     int err = av_frame_ref(previous_, frame_);
     if (err < 0) return failed("the picture's buffer", err);
-    std::memcpy(previouspixels_.data(), shot.pixels.data(), vpc::kPageBytes);
     std::memcpy(previousdac_, shot.dac, sizeof previousdac_);
+    std::swap(previouspixels_, shot.pixels);  // the shot's buffer goes on to hold the next one's
     return true;
 }
 
 // A picture shown longer than the format can say exactly goes on in frames
 // of the same picture.
-bool Recorder::encode(const Shot& shot, uint32_t until) {
+bool Recorder::encode(Shot& shot, uint32_t until) {
     if (!fill(shot)) return false;
     for (uint32_t at = shot.at;;) {
         uint32_t end = maxticks_ > 0 && until - at > maxticks_ ? at + maxticks_ : until;
