@@ -138,10 +138,13 @@ TEST(Version, NamesTheBuildsSettings) {
     ASSERT_TRUE(std::regex_search(r.out, first, std::regex("^bootshow ([0-9]+\\.[0-9]+(\\.[0-9]+)?)\n"))) << r.out;
     EXPECT_NE(r.out.find("\nrefresh rate: 60 Hz unless --refresh says otherwise\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nwindow: SDL2, in bootshow-window.so\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\nrecordings: GIF; animated PNG, H.264 (MP4), VP9 (WebM), FFV1 (Matroska) through FFmpeg, "
-                         "in bootshow-video.so\n"),
-              std::string::npos)
-        << r.out;
+#ifdef BOOTSHOW_VIDEO
+    const char* recordings = "\nrecordings: GIF; animated PNG, H.264 (MP4), VP9 (WebM), FFV1 (Matroska) through FFmpeg, "
+                             "in bootshow-video.so\n";
+#else
+    const char* recordings = "\nrecordings: GIF only (built without FFmpeg)\n";
+#endif
+    EXPECT_NE(r.out.find(recordings), std::string::npos) << r.out;
     EXPECT_EQ(r.out, host::versiontext(first[1].str().c_str()));
     fs::remove_all(dir);
 }
