@@ -37,9 +37,11 @@ bool torgbframe(const AVFrame* f, Rgb& out) {
     int dststride[4] = {f->width * 4, 0, 0, 0};
     sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dststride);
     sws_freeContext(sws);
+    // B, G, R, X in memory is 0xXXRRGGBB as a little-endian word.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     out.resize(size_t(f->width) * f->height);
-    for (size_t p = 0; p < out.size(); p++)
-        out[p] = uint32_t(bgr0[4 * p + 2]) << 16 | uint32_t(bgr0[4 * p + 1]) << 8 | bgr0[4 * p];
+    std::memcpy(out.data(), bgr0.data(), bgr0.size());
+    for (uint32_t& v : out) v &= 0xFFFFFF;  // the fourth byte may carry an alpha
     return true;
 }
 
@@ -158,9 +160,14 @@ double psnr(const Rgb& a, const Rgb& b) {
 }
 
 Rgb scaled(const Rgb& picture, int scale) {
-    const int w = vpc::kWidth * scale;
-    Rgb out(size_t(w) * vpc::kHeight * scale);
-    for (int y = 0; y < vpc::kHeight * scale; y++)
-        for (int x = 0; x < w; x++) out[size_t(y) * w + x] = picture[size_t(y / scale) * vpc::kWidth + x / scale];
+    const size_t w = size_t(vpc::kWidth) * scale;
+    Rgb out(w * vpc::kHeight * scale);
+    for (int y = 0; y < vpc::kHeight; y++) {
+        uint32_t* row = &out[size_t(y) * scale * w];
+        const uint32_t* in = &picture[size_t(y) * vpc::kWidth];
+        for (int x = 0; x < vpc::kWidth; x++)
+            for (int k = 0; k < scale; k++) row[x * scale + k] = in[x];
+        for (int k = 1; k < scale; k++) std::memcpy(row + k * w, row, w * sizeof *row);
+    }
     return out;
 }

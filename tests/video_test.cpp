@@ -95,13 +95,13 @@ TEST_P(ShowVideo, DecodedFramesAreThePngFramesOfTheSameRunAtTheirTimes) {
         } else {
             EXPECT_NEAR(video.frames[k].time, (pngs[k].retrace - first) / 60.0, kStampSlack);
         }
+        if (f.minpsnr == 0) {
+            ASSERT_TRUE(video.frames[k].rgb == pngs[k].rgb) << "not the picture: " << psnr(pngs[k].rgb, video.frames[k].rgb) << " dB";
+            continue;
+        }
         double db = psnr(pngs[k].rgb, video.frames[k].rgb);
         worst = std::min(worst, db), sum += db;
-        if (f.minpsnr == 0) {
-            ASSERT_TRUE(video.frames[k].rgb == pngs[k].rgb) << "not the picture: " << db << " dB";
-        } else {
-            EXPECT_GE(db, f.minpsnr);
-        }
+        EXPECT_GE(db, f.minpsnr);
     }
     if (f.minpsnr > 0) {
         RecordProperty("worst_psnr_db", std::to_string(worst));
