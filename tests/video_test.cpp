@@ -379,6 +379,27 @@ TEST(RecordFormat, LoopMakesTheGifAndTheAnimatedPngPlayForEver) {
     fs::remove_all(dir);
 }
 
+// An option for outputs that the run does not make is said to do nothing.
+TEST(RecordFormat, LoopAndRecordScaleWithoutARecordingSaySo) {
+    std::string dir = scratchdir("nothingtoact");
+    struct Case {
+        const char* args;
+        const char* err;
+    } cases[] = {
+        {" --frames=f --loop", "bootshow: --loop: there is no recording to loop\n"},
+        {" --frames=f --record-scale=2", "bootshow: --record-scale: there is no recording or screenshot to scale\n"},
+        {" --screenshot=s.png --record-scale=2", ""},
+        {" --record=r.gif --loop --record-scale=2", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Outcome r = shell(BOOTSHOW_BIN + std::string(c.args) + kOnePicture, dir);
+        EXPECT_EQ(r.status, common::kStatusStopped);
+        EXPECT_EQ(r.err, c.err);
+    }
+    fs::remove_all(dir);
+}
+
 // The whole show at --record-scale=3: the GIF's frames and the screenshot
 // are those of the run at scale 1 with every pixel tripled.
 TEST(RecordScale, TheGifAndTheScreenshotOfTheShowAreThoseAtScale1Tripled) {

@@ -225,6 +225,10 @@ int main(int argc, char** argv) {
         if (!host::cancreate(kDefaultRecord, error)) fail(host::kStatusCantCreate, error);
         addrecord(outputs, kDefaultRecord, host::RecordFormat::gif, o);
     }
+    bool recording = !o.record.empty() || defaultrecord;
+    if (o.loop && !recording) say("--loop: there is no recording to loop");
+    if (o.recordscale > 1 && !recording && o.screenshot.empty())
+        say("--record-scale: there is no recording or screenshot to scale");
 
     std::unique_ptr<vpc::Host> machinehost =
         window ? poweron(std::make_unique<host::RealTimeHost>(window.get(), o.keys), outputs, o)
