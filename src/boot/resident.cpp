@@ -22,7 +22,7 @@ using bootshow::Regs;
 using bootshow::word;
 
 boot::Frame frame;
-boot::BiosCall biosregs;
+dos::RealRegs realregs;  // the BIOS calls through realcall
 uint32_t oldint15;
 
 namespace boot {
@@ -84,15 +84,15 @@ void setvector(uint8_t n, uint32_t v) {
     asm volatile("sti");
 }
 
-// INT n with r; the flags word afterwards.
+// INT n with r; the low byte of the flags afterwards (carry, zero, sign).
 uint16_t bios(uint8_t n, Regs& r) {
     uint32_t v = vector(n);
-    biosregs.regs = r;
-    biosregs.targetoff = (uint16_t)v;
-    biosregs.targetseg = (uint16_t)(v >> 16);
-    biosint(0);
-    r = biosregs.regs;
-    return biosregs.flags;
+    realregs.regs = r;
+    realregs.targetoff = (uint16_t)v;
+    realregs.targetseg = (uint16_t)(v >> 16);
+    realcall(1);
+    r = realregs.regs;
+    return realregs.flags;
 }
 
 // ---- the text screen -----------------------------------------------------

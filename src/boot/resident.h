@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "boot/layout.h"
+#include "pc/dos/dos.h"
 #include "pc/pc.h"
 
 namespace boot {
@@ -16,24 +17,14 @@ struct Frame {
 };
 constexpr uint16_t kCarry = 0x0001, kZero = 0x0040;
 
-// The BIOS call of biosint: the registers and the vector, offset first.
-struct BiosCall {
-    bootshow::Regs regs;  // +0 ax ... +16 carry
-    uint16_t targetoff, targetseg;
-    uint16_t flags;  // +22: as the call left them
-};
-static_assert(sizeof(bootshow::Regs) == 18, "start.S finds the vector at biosregs + 18");
-
 }  // namespace boot
 
 extern "C" {
 extern boot::Frame frame;
-extern boot::BiosCall biosregs;
 extern boot::State runstate;
 extern boot::Settings settings;  // the settings sector, at offset 0 of the segment
 extern uint32_t oldint15;        // the BIOS's INT 15h, for what the font service passes on
 
-void biosint(uint32_t unused) __attribute__((regparm(0)));
 [[noreturn]] void runprogram(uint32_t psp) __attribute__((regparm(0)));
 void stopforlook();
 

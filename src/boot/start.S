@@ -1,7 +1,7 @@
 // The resident layer's doors: its entry from the boot sector, the state
 // record at a fixed address, the interrupt and far-call entries of the
-// services it gives the program, the call of BIOS services, and the jump
-// into the program.
+// services it gives the program, and the jump into the program (BIOS
+// services it calls through src/pc/dos/realcall.S).
 //
 // The layer lives in segment 0050h (CS = DS = ES = SS there while its C++
 // code runs, as that code expects). Every service entry saves the caller's
@@ -184,52 +184,6 @@ refuse:
     popw %bp
     iret
 
-// void biosint(uint32_t vector): INT n through the vector that the caller
-// put in biosregs.target (n's entry of the interrupt table), with the
-// registers of biosregs, which take the results, the carry flag and the
-// whole flags word.
-    .globl biosint
-biosint:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    movl %esp, %cs:biosesp
-    movw biosregs+2, %bx
-    movw biosregs+4, %cx
-    movw biosregs+6, %dx
-    movw biosregs+8, %si
-    movw biosregs+10, %di
-    movw biosregs+12, %bp
-    movw biosregs+14, %es
-    movw biosregs+0, %ax
-    pushfw
-    lcallw *%cs:biosregs+18
-    pushfw
-    popw %cs:biosregs+22
-    movw %ax, %cs:biosregs+0
-    movw %bx, %cs:biosregs+2
-    movw %cx, %cs:biosregs+4
-    movw %dx, %cs:biosregs+6
-    movw %si, %cs:biosregs+8
-    movw %di, %cs:biosregs+10
-    movw %bp, %cs:biosregs+12
-    movw %es, %cs:biosregs+14
-    movw %cs:biosregs+22, %ax
-    andw $1, %ax
-    movw %ax, %cs:biosregs+16
-    movw %cs, %ax
-    movw %ax, %ss
-    movl %cs:biosesp, %esp
-    movw %ax, %ds
-    movw %ax, %es
-    cld
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    retl
-
 // void runprogram(uint32_t psp): into the program at PSP:0100 as DOS
 // enters a .COM: CS = DS = ES = SS = PSP, SP = FFFEh with a zero word on
 // the stack.
@@ -264,7 +218,6 @@ stopforlook:
     .bss
     .balign 4
 calleresp: .long 0
-biosesp:   .long 0
 callerss:  .word 0
 
     .section .note.GNU-stack, "", @progbits

@@ -1,5 +1,6 @@
 // The DOS build's own runtime, beyond pc.h and rt.h: what the start-up,
-// the seam and the small DOS programs of the tests share.
+// the seam and the small DOS programs of the tests share (the boot image's
+// resident layer takes realcall from it too).
 #pragma once
 
 #include <stdarg.h>
@@ -18,10 +19,11 @@ uint16_t ourseg();
 
 // The register file of realcall: the target is a far pointer, offset first.
 struct RealRegs {
-    bootshow::Regs regs;  // +0 ax, bx, cx, dx, si, di, bp, es, +16 carry: start.S reads them by offset
+    bootshow::Regs regs;  // +0 ax, bx, cx, dx, si, di, bp, es, +16 carry: realcall.S reads them by offset
     uint16_t targetoff, targetseg;
+    uint16_t flags;  // +22: the low byte of the flags as the call left them (carry, zero, sign)
 };
-static_assert(sizeof(bootshow::Regs) == 18, "start.S finds the call's target at realregs + 18");
+static_assert(sizeof(bootshow::Regs) == 18, "realcall.S finds the call's target at realregs + 18");
 
 // n bytes of far memory into our own.
 void farread(void* to, bootshow::FarPtr from, uint16_t n);
