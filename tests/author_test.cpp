@@ -277,11 +277,6 @@ std::string shellquote(const std::string& s) {
     return q + "'";
 }
 
-std::string readfile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 // Configures a small project that includes the password settings, in build
 // folder dir: with -D, or with an initial-cache script (-C), the one way
 // that keeps trailing spaces, which CMake strips from -D values.

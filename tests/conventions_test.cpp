@@ -3,7 +3,6 @@
 // with what the build holds, a warning for every word the show ignores, and
 // a manual page that names every option.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,39 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::string s;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
-
-// bootshow with args through the shell, without a display; its status, stdout and stderr.
+// bootshow with args through the shell in dir, without a display.
 Outcome bootshow(const std::string& args, const std::string& dir) {
-    std::string cmd = "cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " BOOTSHOW_BIN " " + args + " >" + dir +
-                      "/.out 2>" + dir + "/.err";
-    int status = std::system(cmd.c_str());
-    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(dir + "/.out"),
-              slurp(dir + "/.err")};
-    fs::remove(dir + "/.out");
-    fs::remove(dir + "/.err");
-    return r;
-}
-
-std::vector<std::string> listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
+    return shellwithoutdisplay(BOOTSHOW_BIN " " + args, dir);
 }
 
 TEST(Help, WinsOverEveryOtherFaultOnTheLine) {
@@ -96,7 +65,7 @@ TEST(Options, AValueMayBeTheNextWord) {
                             "--adapter=winfunc=off /k2",
                             dir);
     EXPECT_EQ(same.status, 2);
-    EXPECT_EQ(slurp(dir + "/same.png"), slurp(dir + "/last.png"));
+    EXPECT_EQ(readfile(dir + "/same.png"), readfile(dir + "/last.png"));
     fs::remove_all(dir);
 }
 
@@ -178,7 +147,7 @@ TEST(ShowWords, IgnoredWordsAreWarnedAboutAndTheShowPlaysAsBefore) {
         EXPECT_EQ(r.status, 2);
         bool swapped = std::string(c.words).find_first_of("Bb") != std::string::npos;
         if (!swapped) {
-            EXPECT_EQ(slurp(dir + "/words.png"), slurp(dir + "/plain.png")) << "the same show";
+            EXPECT_EQ(readfile(dir + "/words.png"), readfile(dir + "/plain.png")) << "the same show";
         }
     }
     fs::remove_all(dir);
@@ -194,7 +163,7 @@ std::set<std::string> optionsof(const std::string& text) {
 }
 
 TEST(ManualPage, NamesEveryOptionOfTheHelpAndFormatsWithoutWarnings) {
-    std::string page = slurp(BOOTSHOW_SOURCE_DIR "/bootshow.1");
+    std::string page = readfile(BOOTSHOW_SOURCE_DIR "/bootshow.1");
     ASSERT_FALSE(page.empty());
     // The page as a reader sees it (its minus signs as ASCII hyphens, as -Tutf8 writes "\-"):
     std::string dir = scratchdir("manpage");
@@ -202,8 +171,8 @@ TEST(ManualPage, NamesEveryOptionOfTheHelpAndFormatsWithoutWarnings) {
     std::string cmd = "groff -man -Tutf8 -P-cbou -ww " BOOTSHOW_SOURCE_DIR "/bootshow.1 2>" + dir + "/warnings >" + dir +
                       "/page.txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(slurp(dir + "/warnings"), "");
-    std::string text = slurp(dir + "/page.txt");
+    EXPECT_EQ(readfile(dir + "/warnings"), "");
+    std::string text = readfile(dir + "/page.txt");
     std::set<std::string> help = optionsof(host::helptext()), man = optionsof(text);
     for (const std::string& o : help) EXPECT_TRUE(man.count(o)) << o << " is not in the manual page";
     for (const std::string& o : man) EXPECT_TRUE(help.count(o)) << o << " is in the manual page but not in --help";
@@ -217,14 +186,14 @@ TEST(ManualPage, IsInstalledWithTheProgram) {
     std::string cmd = "cmake --install " + build + " --prefix " + dir + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_TRUE(fs::exists(dir + "/bin/bootshow"));
-    EXPECT_EQ(slurp(dir + "/share/man/man1/bootshow.1"), slurp(BOOTSHOW_SOURCE_DIR "/bootshow.1"));
+    EXPECT_EQ(readfile(dir + "/share/man/man1/bootshow.1"), readfile(BOOTSHOW_SOURCE_DIR "/bootshow.1"));
     fs::remove_all(dir);
 }
 
 // The README's key script for the author sequence, run as it stands with the
 // build's password in $pass, reaches the closing quotation.
 TEST(Readme, TheAuthorKeyScriptReachesTheClosingQuotation) {
-    std::string readme = slurp(BOOTSHOW_SOURCE_DIR "/README.md");
+    std::string readme = readfile(BOOTSHOW_SOURCE_DIR "/README.md");
     std::smatch example;
     ASSERT_TRUE(std::regex_search(readme, example, std::regex("\nbuild/bootshow (/p --keys=\"[^\"\n]*\\$pass[^\"\n]*\")")))
         << "the README's example";
@@ -242,8 +211,8 @@ TEST(Readme, TheAuthorKeyScriptReachesTheClosingQuotation) {
     unsetenv("pass");
     EXPECT_EQ(right.status, 3);
     EXPECT_EQ(wrong.status, 0) << "a wrong password restores the text mode";
-    EXPECT_EQ(slurp(dir + "/readme.png"), slurp(dir + "/right.png")) << "the closing quotation";
-    EXPECT_NE(slurp(dir + "/readme.png"), slurp(dir + "/wrong.png"));
+    EXPECT_EQ(readfile(dir + "/readme.png"), readfile(dir + "/right.png")) << "the closing quotation";
+    EXPECT_NE(readfile(dir + "/readme.png"), readfile(dir + "/wrong.png"));
     fs::remove_all(dir);
 }
 

@@ -2,8 +2,12 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
 
 #include "author/author.h"
 #include "authortest.h"
@@ -76,19 +80,60 @@ std::string configuredpassword() {
     return value;
 }
 
-int runprogram(const std::string& args, std::string* err) {
-    std::string errfile = ::testing::TempDir() + "stderr" + std::to_string(getpid());
-    std::string cmd = std::string(BOOTSHOW_BIN) + " " + args + " 2>" + errfile;
-    int status = std::system(cmd.c_str());
-    if (err) {
-        err->clear();
-        if (std::FILE* f = std::fopen(errfile.c_str(), "r")) {
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) err->append(buf, n);
-            std::fclose(f);
-        }
+std::string readfile(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+        std::fclose(f);
     }
-    std::remove(errfile.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return bytes;
+}
+
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> treelisting(const std::string& dir) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir)) names.push_back(e.path().lexically_relative(dir));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Outcome shell(const std::string& cmd) {
+    static int calls = 0;
+    std::string base = ::testing::TempDir() + "shell-" + std::to_string(getpid()) + "-" + std::to_string(++calls);
+    int status = std::system(("(" + cmd + ") >" + base + ".out 2>" + base + ".err").c_str());
+    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readfile(base + ".out"),
+              readfile(base + ".err")};
+    std::remove((base + ".out").c_str());
+    std::remove((base + ".err").c_str());
+    return r;
+}
+
+std::set<std::string> loaded(const std::string& report) {
+    std::set<std::string> names;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find("file=");
+        if (at == std::string::npos) continue;
+        std::string name = line.substr(at + 5, line.find_first_of(" \t", at) - at - 5);
+        names.insert(std::filesystem::path(name).filename());
+    }
+    return names;
+}
+
+Outcome shellwithoutdisplay(const std::string& cmd, const std::string& dir) {
+    return shell("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " + cmd);
+}
+
+int runprogram(const std::string& args, std::string* err) {
+    Outcome r = shell(std::string(BOOTSHOW_BIN) + " " + args);
+    if (err) *err = r.err;
+    return r.status;
 }

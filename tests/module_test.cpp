@@ -3,52 +3,19 @@
 // headless, and an installed program finds its module in the install's
 // library folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
 
+#include "tests/harness.h"
 #include "tests/recording.h"
 #include "tests/xvfb.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-// Runs a shell command line with its stderr caught.
-Outcome shell(const std::string& cmd, const std::string& dir) {
-    std::string errfile = dir + "/stderr";
-    int status = std::system((cmd + " 2>" + errfile + " >/dev/null").c_str());
-    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ""};
-    if (std::FILE* f = std::fopen(errfile.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.err.append(buf, n);
-        std::fclose(f);
-    }
-    fs::remove(errfile);
-    return r;
-}
-
-// The shared objects the dynamic loader opened, from its LD_DEBUG=files report.
-std::set<std::string> loaded(const std::string& report) {
-    std::set<std::string> names;
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);) {
-        size_t at = line.find("file=");
-        if (at == std::string::npos) continue;
-        std::string name = line.substr(at + 5, line.find_first_of(" \t", at) - at - 5);
-        names.insert(fs::path(name).filename());
-    }
-    return names;
-}
 
 bool anydesktop(const std::set<std::string>& names, std::string& which) {
     for (const std::string& n : names)
@@ -63,7 +30,7 @@ TEST(WindowModule, AHeadlessRunLoadsNothingOfTheDesktop) {
     for (const char* env : envs) {
         SCOPED_TRACE(env);
         // --headless with a display named too: the window is not wanted, so its module is never loaded.
-        Outcome r = shell(std::string(env) + " LD_DEBUG=files " BOOTSHOW_BIN " --headless --screenshot=" + dir + "/last.png /k1", dir);
+        Outcome r = shell(std::string(env) + " LD_DEBUG=files " BOOTSHOW_BIN " --headless --screenshot=" + dir + "/last.png /k1");
         EXPECT_EQ(r.status, 0);
         std::set<std::string> names = loaded(r.err);
         EXPECT_TRUE(names.count("libpng16.so.16")) << "the report lists what was loaded";
@@ -94,7 +61,7 @@ TEST(WindowModule, AMissingModuleIsSaidInOneLineAndTheRunGoesOnHeadless) {
             if (!fs::exists(c.module)) continue;
             fs::copy_file(c.module, dir + "/bootshow-window.so");
         }
-        Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=:0 " + dir + "/bootshow --screenshot=" + dir + "/last.png /k1", dir);
+        Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=:0 " + dir + "/bootshow --screenshot=" + dir + "/last.png /k1");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, c.line);
         EXPECT_TRUE(fs::exists(dir + "/last.png"));
@@ -106,7 +73,7 @@ TEST(WindowModule, AMissingModuleIsSaidInOneLineAndTheRunGoesOnHeadless) {
 TEST(WindowModule, ADisplayThatCannotBeOpenedIsNamed) {
     std::string dir = scratchdir("module-nodisplay");
     // No server listens on display 4321 (the tests' own servers take the first free numbers).
-    Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=:4321 " BOOTSHOW_BIN " --screenshot=" + dir + "/last.png /k1", dir);
+    Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=:4321 " BOOTSHOW_BIN " --screenshot=" + dir + "/last.png /k1");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "bootshow: no window (cannot open the display :4321): playing headless\n");
     fs::remove_all(dir);
@@ -123,7 +90,7 @@ TEST(WindowModule, AnInstalledProgramFindsItsModuleInTheLibraryFolder) {
     fs::copy_file(BOOTSHOW_BIN, bin / "bootshow");
     fs::copy_file(fs::path(BOOTSHOW_BIN).parent_path() / "bootshow-window.so", lib / "bootshow-window.so");
     // /K2 in a window: the run's own end, status 2, and no word on stderr about a missing window.
-    Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=" + display + " " + (bin / "bootshow").string() + " --scale=1 /k2", dir);
+    Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=" + display + " " + (bin / "bootshow").string() + " --scale=1 /k2");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "");
     stopxvfb(xvfb);

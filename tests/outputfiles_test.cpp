@@ -28,18 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> files(const std::string& dir) {
-    std::vector<std::string> names;
-    for (auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().lexically_relative(dir));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string readall(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 size_t lines(const std::string& s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
 
 // The GIF and the screenshot of one /K2 run agree: the last frame is the screenshot.
@@ -70,7 +58,7 @@ TEST(OutputFiles, ADeviceIsWrittenDirectlyAndStaysADevice) {
     EXPECT_EQ(err, "bootshow: cannot write " + dir + "/full: No space left on device\n");
     ASSERT_EQ(lstat((dir + "/full").c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_EQ(files(dir), (std::vector<std::string>{"full", "null", "shot.png"})) << "no temporary file";
+    EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"full", "null", "shot.png"})) << "no temporary file";
     fs::remove_all(dir);
 }
 
@@ -83,8 +71,8 @@ TEST(OutputFiles, AFifoTakesTheRecordingAsItIsWritten) {
     // holds each FIFO open too, so that a reader ends even when the program
     // never opens its FIFO (a run that replaced it by a file).
     int keepgif = open((dir + "/gif").c_str(), O_RDWR), keeppng = open((dir + "/png").c_str(), O_RDWR);
-    std::thread gifreader([&] { gif = readall(dir + "/gif"); });
-    std::thread pngreader([&] { png = readall(dir + "/png"); });
+    std::thread gifreader([&] { gif = readfile(dir + "/gif"); });
+    std::thread pngreader([&] { png = readfile(dir + "/png"); });
     std::string err;
     int status = runprogram("--headless --record=" + dir + "/gif --screenshot=" + dir + "/png /k2", &err);
     close(keepgif);
@@ -98,7 +86,7 @@ TEST(OutputFiles, AFifoTakesTheRecordingAsItIsWritten) {
     struct stat st;
     ASSERT_EQ(lstat((dir + "/gif").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(files(dir), (std::vector<std::string>{"gif", "last.png", "png", "run.gif"}));
+    EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"gif", "last.png", "png", "run.gif"}));
     fs::remove_all(dir);
 }
 
@@ -119,66 +107,53 @@ TEST(OutputFiles, ASymbolicLinkIsWrittenThroughToItsTarget) {
     expectrun(dir + "/elsewhere/old.gif", dir + "/elsewhere/new.png");
     EXPECT_EQ(fs::status(dir + "/elsewhere/old.gif").permissions() & fs::perms::all, fs::perms(0600))
         << "a file written anew keeps its permissions";
-    EXPECT_EQ(files(dir), (std::vector<std::string>{"again.png", "elsewhere", "elsewhere/new.png",
+    EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"again.png", "elsewhere", "elsewhere/new.png",
                                                     "elsewhere/old.gif", "last.png", "show.gif"}));
     fs::remove_all(dir);
 }
 
-// Runs a shell command line; its status, with its stderr.
-int shell(const std::string& cmd, std::string& err) {
-    std::string errfile = ::testing::TempDir() + "outputfiles-err." + std::to_string(getpid());
-    int status = std::system(("(" + cmd + ") 2>" + errfile).c_str());
-    err = readall(errfile);
-    std::remove(errfile.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(OutputFiles, DashIsStandardOutputForTheNextToolInAPipe) {
     std::string dir = scratchdir("stdout");
-    std::string err;
-    EXPECT_EQ(shell("{ " BOOTSHOW_BIN " --headless --record=- --screenshot=" + dir + "/last.png /k2; echo $? >" + dir +
-                        "/status; } | cat >" + dir + "/piped.gif",
-                    err),
-              0)
-        << err;
-    EXPECT_EQ(readall(dir + "/status"), "2\n");
+    Outcome r = shell("{ " BOOTSHOW_BIN " --headless --record=- --screenshot=" + dir + "/last.png /k2; echo $? >" + dir +
+                      "/status; } | cat >" + dir + "/piped.gif");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readfile(dir + "/status"), "2\n");
     fs::remove(dir + "/status");
     expectrun(dir + "/piped.gif", dir + "/last.png");
-    EXPECT_EQ(shell(BOOTSHOW_BIN " --headless --screenshot=- /k2 >" + dir + "/shot.png", err), 2) << err;
+    r = shell(BOOTSHOW_BIN " --headless --screenshot=- /k2 >" + dir + "/shot.png");
+    EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_TRUE(readpngrgb(dir + "/shot.png") == readpngrgb(dir + "/last.png"));
     // A reader that goes away early: the recording is not whole, and the run says so.
-    EXPECT_EQ(shell("{ " BOOTSHOW_BIN " --headless --record=- /k2; echo $? >" + dir + "/status; } | head -c 100 >" +
-                        dir + "/head",
-                    err),
-              0);
-    EXPECT_EQ(readall(dir + "/status"), "74\n");
-    EXPECT_EQ(err, "bootshow: cannot write standard output: Broken pipe\n");
+    r = shell("{ " BOOTSHOW_BIN " --headless --record=- /k2; echo $? >" + dir + "/status; } | head -c 100 >" + dir +
+              "/head");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readfile(dir + "/status"), "74\n");
+    EXPECT_EQ(r.err, "bootshow: cannot write standard output: Broken pipe\n");
     fs::remove(dir + "/status");
     fs::remove(dir + "/head");
-    EXPECT_EQ(files(dir), (std::vector<std::string>{"last.png", "piped.gif", "shot.png"}));
+    EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"last.png", "piped.gif", "shot.png"}));
     fs::remove_all(dir);
 }
 
 TEST(OutputFiles, AClosedStandardOutputCannotBeCreated) {
-    std::string err;
-    EXPECT_EQ(shell(BOOTSHOW_BIN " --headless --record=- /k2 >&-", err), host::kStatusCantCreate);
-    EXPECT_EQ(err, "bootshow: cannot create standard output: Bad file descriptor\n");
+    Outcome r = shell(BOOTSHOW_BIN " --headless --record=- /k2 >&-");
+    EXPECT_EQ(r.status, host::kStatusCantCreate);
+    EXPECT_EQ(r.err, "bootshow: cannot create standard output: Bad file descriptor\n");
 }
 
 // A recording is no text for a terminal: standard output on one is refused.
 TEST(OutputFiles, StandardOutputOnATerminalIsRefused) {
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) to give the program a terminal";
     std::string dir = scratchdir("terminal");
-    std::string err;
     std::ofstream(dir + "/in");
     // script(1) runs the program on a terminal of its own and ends with its status.
     EXPECT_EQ(shell("script -qec '" BOOTSHOW_BIN " --headless --record=- /k2' " + dir + "/typescript <" + dir + "/in >" +
-                        dir + "/out",
-                    err),
+                    dir + "/out")
+                  .status,
               host::kStatusCantCreate);
-    EXPECT_NE(readall(dir + "/typescript").find("bootshow: cannot create standard output: it is a terminal"),
+    EXPECT_NE(readfile(dir + "/typescript").find("bootshow: cannot create standard output: it is a terminal"),
               std::string::npos);
-    EXPECT_EQ(readall(dir + "/typescript").find("GIF89a"), std::string::npos) << "nothing went to the terminal";
+    EXPECT_EQ(readfile(dir + "/typescript").find("GIF89a"), std::string::npos) << "nothing went to the terminal";
     fs::remove_all(dir);
 }
 
@@ -219,12 +194,12 @@ TEST(OutputFiles, CollidingOutputsAreRefusedBeforeAnythingIsDrawn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string err;
-        EXPECT_EQ(shell(BOOTSHOW_BIN " --headless " + c.args + " /k2", err), host::kStatusUsage);
-        EXPECT_EQ(lines(err), 1u) << err;
-        EXPECT_EQ(err.rfind("bootshow: " + c.options, 0), 0u) << err;
-        EXPECT_EQ(files(dir), (std::vector<std::string>{"fx", "hard.gif", "link.gif", "x.gif"})) << "nothing is made";
-        EXPECT_EQ(readall(dir + "/x.gif"), c.name == std::string("standard output redirected to the other") ? "" : "kept");
+        Outcome r = shell(BOOTSHOW_BIN " --headless " + c.args + " /k2");
+        EXPECT_EQ(r.status, host::kStatusUsage);
+        EXPECT_EQ(lines(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("bootshow: " + c.options, 0), 0u) << r.err;
+        EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"fx", "hard.gif", "link.gif", "x.gif"})) << "nothing is made";
+        EXPECT_EQ(readfile(dir + "/x.gif"), c.name == std::string("standard output redirected to the other") ? "" : "kept");
         std::ofstream(dir + "/x.gif") << "kept";
     }
     fs::remove_all(dir);
@@ -274,8 +249,8 @@ TEST(OutputFiles, SignalsMidRunLeaveCompleteOutputsAndNoTemporaryFile) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         run.signal(c.sig);
         EXPECT_EQ(run.wait(30), c.status);
-        EXPECT_EQ(readall(dir + "/stderr"), "");
-        for (const std::string& name : files(dir))
+        EXPECT_EQ(readfile(dir + "/stderr"), "");
+        for (const std::string& name : treelisting(dir))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " is left";
         std::vector<NumberedFrame> frames = readframes(dir + "/frames");
         ASSERT_FALSE(frames.empty());
@@ -290,13 +265,11 @@ TEST(OutputFiles, SignalsMidRunLeaveCompleteOutputsAndNoTemporaryFile) {
 // failure is the program's one line, with the path and the system's reason.
 TEST(OutputFiles, APngThatCannotBeWrittenIsOneLineWithItsPath) {
     std::string dir = scratchdir("pngerror");
-    std::string err;
     // Files may grow to one block of 512 bytes: no screenshot fits.
-    EXPECT_EQ(shell("trap '' XFSZ; ulimit -f 1; exec " BOOTSHOW_BIN " --headless --screenshot=" + dir + "/last.png /k2",
-                    err),
-              host::kStatusIoError);
-    EXPECT_EQ(err, "bootshow: cannot write " + dir + "/last.png: File too large\n");
-    EXPECT_TRUE(files(dir).empty());
+    Outcome r = shell("trap '' XFSZ; ulimit -f 1; exec " BOOTSHOW_BIN " --headless --screenshot=" + dir + "/last.png /k2");
+    EXPECT_EQ(r.status, host::kStatusIoError);
+    EXPECT_EQ(r.err, "bootshow: cannot write " + dir + "/last.png: File too large\n");
+    EXPECT_TRUE(treelisting(dir).empty());
     fs::remove_all(dir);
 }
 
@@ -317,10 +290,10 @@ TEST(OutputFiles, AFullOrClosedStandardStreamIsNoSuccess) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        std::string err;
         // The command's own redirections come after the one that catches stderr.
-        EXPECT_EQ(shell("exec 3>&2; " BOOTSHOW_BIN " " + std::string(c.args), err), c.status);
-        EXPECT_EQ(err, c.err);
+        Outcome r = shell("exec 3>&2; " BOOTSHOW_BIN " " + std::string(c.args));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -196,37 +195,10 @@ TEST_F(ShowRecording, GifAndScreenshotEqualTheFramesOfTheSameRun) {
 
 // ---- the program ----------------------------------------------------------------
 
-std::string slurp(const std::string& path) {
-    std::string s;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
-
-// Runs a shell command line; its status, with its stderr.
-int shell(const std::string& cmd, std::string* err = nullptr) {
-    std::string errfile = ::testing::TempDir() + "shellerr." + std::to_string(getpid());
-    int status = std::system((cmd + " 2>" + errfile).c_str());
-    if (err) *err = slurp(errfile);
-    std::remove(errfile.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::vector<std::string> listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().lexically_relative(dir));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(Outputs, RecordAndScreenshotOfAHeadlessRun) {
     std::string dir = scratchdir("outputs");
     ASSERT_EQ(runprogram("--headless --record=" + dir + "/show.gif --screenshot=" + dir + "/last.png /k2"), 2);
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{"last.png", "show.gif"}));
+    EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"last.png", "show.gif"}));
     DecodedGif gif = decodegif(dir + "/show.gif");
     ASSERT_TRUE(gif.ok) << gif.error;
     Rgb last = readpngrgb(dir + "/last.png");
@@ -237,22 +209,21 @@ TEST(Outputs, RecordAndScreenshotOfAHeadlessRun) {
 
 TEST(Outputs, WithoutADisplayTheShowGoesIntoBootshowGifInTheCurrentFolder) {
     std::string dir = scratchdir("default");
-    std::string err;
-    int status = shell("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " BOOTSHOW_BIN " /k2", &err);
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(listing(dir), std::vector<std::string>{"bootshow.gif"});
+    Outcome r = shellwithoutdisplay(BOOTSHOW_BIN " /k2", dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(treelisting(dir), std::vector<std::string>{"bootshow.gif"});
     EXPECT_TRUE(decodegif(dir + "/bootshow.gif").ok);
     std::string where = fs::canonical(dir).string() + "/bootshow.gif";
-    EXPECT_EQ(err, "bootshow: no display: the show is in " + where + "\n");
+    EXPECT_EQ(r.err, "bootshow: no display: the show is in " + where + "\n");
     fs::remove_all(dir);
 }
 
 TEST(Outputs, ADisplayThatCannotBeReachedPlaysHeadlessAndSaysWhy) {
     std::string dir = scratchdir("unreachable");
-    std::string err;
-    int status = shell("cd " + dir + " && env -u WAYLAND_DISPLAY DISPLAY=:9999 " BOOTSHOW_BIN " /k2", &err);
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(listing(dir), std::vector<std::string>{"bootshow.gif"});
+    Outcome r = shell("cd " + dir + " && env -u WAYLAND_DISPLAY DISPLAY=:9999 " BOOTSHOW_BIN " /k2");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(treelisting(dir), std::vector<std::string>{"bootshow.gif"});
+    const std::string& err = r.err;
     EXPECT_EQ(err.rfind("bootshow: no window (", 0), 0u) << err;
     EXPECT_NE(err.find("): playing headless\nbootshow: no display: the show is in "), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
@@ -269,7 +240,7 @@ TEST(Outputs, SignalsEndAHeadlessRunWithCompleteOutputs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         run.signal(sig);
         EXPECT_EQ(run.wait(20), sig == SIGINT ? host::kStatusInterrupted : host::kStatusTerminated);
-        EXPECT_EQ(listing(dir), (std::vector<std::string>{"last.png", "run.gif", "stderr"}));
+        EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"last.png", "run.gif", "stderr"}));
         DecodedGif gif = decodegif(dir + "/run.gif");
         ASSERT_TRUE(gif.ok) << gif.error;
         EXPECT_TRUE(gif.frames.back().canvas == readpngrgb(dir + "/last.png"));
@@ -298,22 +269,21 @@ TEST(Outputs, AnOutputThatCannotBeCreatedEndsTheRunBeforeAnythingIsWritten) {
         EXPECT_EQ(runprogram("--headless" + good + " " + c.bad, &err), host::kStatusCantCreate);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(err.rfind("bootshow: cannot create ", 0), 0u) << err;
-        EXPECT_EQ(listing(dir), std::vector<std::string>{"adir"}) << "nothing is written";
+        EXPECT_EQ(treelisting(dir), std::vector<std::string>{"adir"}) << "nothing is written";
     }
     fs::remove_all(dir);
 }
 
 TEST(Outputs, AnOutputThatCannotBeWrittenWholeLeavesNothingAndStatus74) {
     std::string dir = scratchdir("unwritable");
-    std::string err;
     // Files may grow to 40 blocks of 512 bytes: the screenshot fits, the show's GIF does not.
-    int status = shell("trap '' XFSZ; ulimit -f 40; exec " BOOTSHOW_BIN " --headless --record=" + dir +
-                           "/show.gif --screenshot=" + dir + "/last.png /k2",
-                       &err);
-    EXPECT_EQ(status, host::kStatusIoError);
+    Outcome r = shell("trap '' XFSZ; ulimit -f 40; exec " BOOTSHOW_BIN " --headless --record=" + dir +
+                      "/show.gif --screenshot=" + dir + "/last.png /k2");
+    EXPECT_EQ(r.status, host::kStatusIoError);
+    const std::string& err = r.err;
     EXPECT_EQ(err.rfind("bootshow: cannot write " + dir + "/show.gif: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(listing(dir), std::vector<std::string>{"last.png"}) << "no partial GIF, no temporary file";
+    EXPECT_EQ(treelisting(dir), std::vector<std::string>{"last.png"}) << "no partial GIF, no temporary file";
     fs::remove_all(dir);
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
@@ -288,43 +287,11 @@ TEST(GifIndices, FramesShowTheirPicturesWhateverIndicesTheyUse) {
 
 // ---- the program ----------------------------------------------------------------
 
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-std::string slurp(const std::string& path) {
-    std::string s;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
-
-// A shell command line in dir, without a display; its status and stderr.
-Outcome shell(const std::string& cmd, const std::string& dir) {
-    std::string line = "cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " + cmd + " 2>" + dir + "/.err";
-    int status = std::system(line.c_str());
-    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(dir + "/.err")};
-    fs::remove(dir + "/.err");
-    return r;
-}
-
-std::vector<std::string> listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(RecordFormat, AnUnknownExtensionIsRefusedBeforeTheRun) {
     std::string dir = scratchdir("unknownext");
     for (const char* name : {"show.mov", "show.gif.txt", "show.GIFF", "show."}) {
         SCOPED_TRACE(name);
-        Outcome r = shell(BOOTSHOW_BIN " --headless --screenshot=last.png --record=" + std::string(name) + " /k2", dir);
+        Outcome r = shellwithoutdisplay(BOOTSHOW_BIN " --headless --screenshot=last.png --record=" + std::string(name) + " /k2", dir);
         EXPECT_EQ(r.status, host::kStatusUsage);
         std::string ext = std::string(name).substr(std::string(name).rfind('.'));
         EXPECT_EQ(r.err, "bootshow: --record: no format is named " + ext +
@@ -346,7 +313,7 @@ TEST(RecordFormat, EachExtensionInEitherCaseGivesItsFormat) {
                  {"e.MP4", "h264"},  {"f.webm", "libvpx-vp9"}, {"g.mkv", "ffv1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome r = shell(BOOTSHOW_BIN " --record=" + std::string(c.name) + kOnePicture, dir);
+        Outcome r = shellwithoutdisplay(BOOTSHOW_BIN " --record=" + std::string(c.name) + kOnePicture, dir);
         ASSERT_EQ(r.status, common::kStatusStopped) << r.err;
         if (!c.codec) {
             EXPECT_TRUE(decodegif(dir + "/" + c.name).ok);
@@ -363,9 +330,9 @@ TEST(RecordFormat, LoopMakesTheGifAndTheAnimatedPngPlayForEver) {
     std::string dir = scratchdir("loop");
     for (const char* loop : {"", " --loop"}) {
         SCOPED_TRACE(*loop ? "--loop" : "once");
-        Outcome r = shell(BOOTSHOW_BIN " --record=show.gif" + std::string(loop) + kOnePicture, dir);
+        Outcome r = shellwithoutdisplay(BOOTSHOW_BIN " --record=show.gif" + std::string(loop) + kOnePicture, dir);
         ASSERT_EQ(r.status, common::kStatusStopped) << r.err;
-        r = shell(BOOTSHOW_BIN " --record=show.apng" + std::string(loop) + kOnePicture, dir);
+        r = shellwithoutdisplay(BOOTSHOW_BIN " --record=show.apng" + std::string(loop) + kOnePicture, dir);
         ASSERT_EQ(r.status, common::kStatusStopped) << r.err;
         DecodedGif gif = decodegif(dir + "/show.gif");
         ASSERT_TRUE(gif.ok) << gif.error;
@@ -373,7 +340,7 @@ TEST(RecordFormat, LoopMakesTheGifAndTheAnimatedPngPlayForEver) {
         EXPECT_EQ(apngtiming(dir + "/show.apng").plays, *loop ? 0 : 1);
     }
     // A video has no loop of its own: the option is said to do nothing.
-    Outcome r = shell(BOOTSHOW_BIN " --record=show.mkv --loop" + std::string(kOnePicture), dir);
+    Outcome r = shellwithoutdisplay(BOOTSHOW_BIN " --record=show.mkv --loop" + std::string(kOnePicture), dir);
     EXPECT_EQ(r.status, common::kStatusStopped);
     EXPECT_EQ(r.err, "bootshow: --loop is for a GIF or an animated PNG: the video plays once\n");
     fs::remove_all(dir);
@@ -393,7 +360,7 @@ TEST(RecordFormat, LoopAndRecordScaleWithoutARecordingSaySo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Outcome r = shell(BOOTSHOW_BIN + std::string(c.args) + kOnePicture, dir);
+        Outcome r = shellwithoutdisplay(BOOTSHOW_BIN + std::string(c.args) + kOnePicture, dir);
         EXPECT_EQ(r.status, common::kStatusStopped);
         EXPECT_EQ(r.err, c.err);
     }
@@ -404,8 +371,8 @@ TEST(RecordFormat, LoopAndRecordScaleWithoutARecordingSaySo) {
 // are those of the run at scale 1 with every pixel tripled.
 TEST(RecordScale, TheGifAndTheScreenshotOfTheShowAreThoseAtScale1Tripled) {
     std::string dir = scratchdir("recordscale");
-    Outcome one = shell(BOOTSHOW_BIN " --headless --record=one.gif --screenshot=one.png /k2", dir);
-    Outcome three = shell(BOOTSHOW_BIN " --headless --record=three.gif --screenshot=three.png --record-scale=3 /k2", dir);
+    Outcome one = shellwithoutdisplay(BOOTSHOW_BIN " --headless --record=one.gif --screenshot=one.png /k2", dir);
+    Outcome three = shellwithoutdisplay(BOOTSHOW_BIN " --headless --record=three.gif --screenshot=three.png --record-scale=3 /k2", dir);
     ASSERT_EQ(one.status, 2) << one.err;
     ASSERT_EQ(three.status, 2) << three.err;
     DecodedGif a = decodegif(dir + "/one.gif"), b = decodegif(dir + "/three.gif");
@@ -430,19 +397,6 @@ TEST(RecordScale, TheGifAndTheScreenshotOfTheShowAreThoseAtScale1Tripled) {
     fs::remove_all(dir);
 }
 
-// The shared objects the dynamic loader opened, from its LD_DEBUG=files report.
-std::set<std::string> loaded(const std::string& report) {
-    std::set<std::string> names;
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);) {
-        size_t at = line.find("file=");
-        if (at == std::string::npos) continue;
-        std::string name = line.substr(at + 5, line.find_first_of(" \t", at) - at - 5);
-        names.insert(fs::path(name).filename());
-    }
-    return names;
-}
-
 bool anyffmpeg(const std::set<std::string>& names) {
     for (const std::string& n : names)
         for (const char* lib : {"libavcodec", "libavformat", "libavutil", "libx264", "libvpx", "bootshow-video"})
@@ -454,13 +408,13 @@ TEST(VideoModule, ARunThatRecordsNoVideoLoadsNothingOfFfmpeg) {
     std::string dir = scratchdir("videomodule");
     for (const char* args : {"--record=show.gif --screenshot=last.png", "--frames=frames", ""}) {
         SCOPED_TRACE(args);
-        Outcome r = shell("LD_DEBUG=files " BOOTSHOW_BIN " --headless " + std::string(args) + " /k2", dir);
+        Outcome r = shellwithoutdisplay("LD_DEBUG=files " BOOTSHOW_BIN " --headless " + std::string(args) + " /k2", dir);
         EXPECT_EQ(r.status, 2);
         std::set<std::string> names = loaded(r.err);
         EXPECT_TRUE(names.count("libpng16.so.16")) << "the report lists what was loaded";
         EXPECT_FALSE(anyffmpeg(names));
     }
-    Outcome r = shell("LD_DEBUG=files " BOOTSHOW_BIN " --headless --record=show.mp4 /k2", dir);
+    Outcome r = shellwithoutdisplay("LD_DEBUG=files " BOOTSHOW_BIN " --headless --record=show.mp4 /k2", dir);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(loaded(r.err).count("bootshow-video.so"));
     fs::remove_all(dir);
@@ -470,13 +424,13 @@ TEST(VideoModule, WithoutTheModuleAVideoRecordingIsRefusedBeforeTheRun) {
     std::string dir = scratchdir("videomissing");
     fs::copy_file(BOOTSHOW_BIN, dir + "/bootshow");
     std::string lib = (fs::path(dir) / BOOTSHOW_MODULE_RELDIR).lexically_normal();
-    Outcome r = shell("./bootshow --headless --screenshot=last.png --record=show.webm /k2", dir);
+    Outcome r = shellwithoutdisplay("./bootshow --headless --screenshot=last.png --record=show.webm /k2", dir);
     EXPECT_EQ(r.status, host::kStatusUsage);
     EXPECT_EQ(r.err, "bootshow: cannot record show.webm: bootshow-video.so is neither beside the program (" + dir +
                          ") nor in " + lib + "\n");
     EXPECT_EQ(listing(dir), std::vector<std::string>{"bootshow"});
     // A GIF needs no module.
-    r = shell("./bootshow --headless --record=show.gif /k2", dir);
+    r = shellwithoutdisplay("./bootshow --headless --record=show.gif /k2", dir);
     EXPECT_EQ(r.status, 2) << r.err;
     fs::remove_all(dir);
 }
@@ -503,7 +457,7 @@ TEST(VideoOutputs, ASignalEndsTheRunWithTheVideoComplete) {
 TEST(VideoOutputs, AVideoThatCannotBeWrittenWholeLeavesNothingAndStatus74) {
     std::string dir = scratchdir("videounwritable");
     // Files may grow to 40 blocks of 512 bytes: the screenshot fits, the show's video does not.
-    Outcome r = shell("sh -c \"trap '' XFSZ; ulimit -f 40; exec " BOOTSHOW_BIN
+    Outcome r = shellwithoutdisplay("sh -c \"trap '' XFSZ; ulimit -f 40; exec " BOOTSHOW_BIN
                       " --headless --record=show.mp4 --screenshot=last.png /k2\"",
                       dir);
     EXPECT_EQ(r.status, host::kStatusIoError);
@@ -517,12 +471,12 @@ TEST(VideoOutputs, AVideoThatCannotBeWrittenWholeLeavesNothingAndStatus74) {
 // that is where the show ends, and the status says so once the GIF is written.
 TEST(DefaultRecord, TheFinalWaitWithoutADisplayEndsWithStatus0) {
     std::string dir = scratchdir("defaultzero");
-    Outcome r = shell(BOOTSHOW_BIN, dir);
+    Outcome r = shellwithoutdisplay(BOOTSHOW_BIN, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(listing(dir), std::vector<std::string>{"bootshow.gif"});
     EXPECT_EQ(r.err, "bootshow: no display: the show is in " + fs::canonical(dir).string() + "/bootshow.gif\n");
     // With outputs of its own the same wait is still the key script running dry.
-    r = shell(BOOTSHOW_BIN " --record=show.gif", dir);
+    r = shellwithoutdisplay(BOOTSHOW_BIN " --record=show.gif", dir);
     EXPECT_EQ(r.status, common::kStatusStopped);
     fs::remove_all(dir);
 }

@@ -256,17 +256,6 @@ bool centred(const std::vector<uint32_t>& window, int width, int height, const R
 
 size_t ink(const Rgb& picture) { return size_t(std::count_if(picture.begin(), picture.end(), [](uint32_t c) { return c != 0; })); }
 
-std::string readtext(const std::string& path) {
-    std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
 int sh(const std::string& cmd) {
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -437,10 +426,7 @@ TEST_F(WindowRun, SignalsEndTheRunWithCompleteOutputs) {
         EXPECT_GT(gif.frames.size(), 5u);
         Rgb last = readpngrgb(pngpath);
         EXPECT_TRUE(!last.empty() && gif.frames.back().canvas == last);
-        std::vector<std::string> left;
-        for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename());
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"last.png", "run.gif", "stderr"})) << "no temporary files";
+        EXPECT_EQ(listing(dir_), (std::vector<std::string>{"last.png", "run.gif", "stderr"})) << "no temporary files";
         fs::remove(gifpath), fs::remove(pngpath);
     }
 }
@@ -516,7 +502,7 @@ TEST_F(WindowRun, AScaleLargerThanTheDesktopIsClampedWithOneLine) {
     EXPECT_TRUE(windowshows({&start}, 20, 2));
     run.signal(SIGTERM);
     EXPECT_EQ(run.wait(10), host::kStatusTerminated);
-    EXPECT_EQ(readtext(dir_ + "/stderr"),
+    EXPECT_EQ(readfile(dir_ + "/stderr"),
               "bootshow: --scale=5 is larger than the desktop (1600 x 1200): the window opens at scale 2\n");
 }
 
@@ -537,7 +523,7 @@ protected:
         if (ok) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the window (" << w << " x " << h << ") did not show the picture centred"
                                              << (width ? " in " + std::to_string(width) + " x " + std::to_string(height) : "")
-                                             << "; the program said: " << readtext(dir_ + "/stderr");
+                                             << "; the program said: " << readfile(dir_ + "/stderr");
     }
     bool titled(const std::string& title, double seconds = 20) {
         return waitfor(seconds, [&] { Window w = x_.findwindow(); return w && x_.title(w) == title; });
@@ -574,7 +560,7 @@ TEST_F(ManagedWindowRun, AltEnterAndF11ToggleFullScreenAndBackWithoutReachingThe
         EXPECT_TRUE(run.running());
         run.signal(SIGTERM);
         EXPECT_EQ(run.wait(10), host::kStatusTerminated);
-        EXPECT_EQ(readtext(dir_ + "/stderr"), "");
+        EXPECT_EQ(readfile(dir_ + "/stderr"), "");
     }
 }
 
@@ -629,7 +615,7 @@ TEST_F(ManagedWindowRun, CtrlF5AndPrintScreenSaveTheDisplayedPictureAsAnIndexedP
         lines += "bootshow: the picture is in " + fs::canonical(dir_).string() + "/" + name + "\n";
         type(std::string("key ") + keys[i]);
         // The line comes once the file is whole.
-        EXPECT_TRUE(waitfor(20, [&] { return readtext(dir_ + "/stderr") == lines; })) << readtext(dir_ + "/stderr");
+        EXPECT_TRUE(waitfor(20, [&] { return readfile(dir_ + "/stderr") == lines; })) << readfile(dir_ + "/stderr");
         IndexedPng png;
         ASSERT_TRUE(readindexedpng(dir_ + "/" + name, png));
         EXPECT_EQ(png.width, 640);
@@ -676,7 +662,7 @@ TEST_F(ManagedWindowRun, PauseFreezesThePictureAndTheShowGoesOnWhereItStopped) {
     }
     // The picture saved while paused is the frozen one.
     type("key ctrl+F5");
-    EXPECT_TRUE(waitfor(20, [&] { return readtext(dir_ + "/stderr").find("bootshow-0001.png") != std::string::npos; }));
+    EXPECT_TRUE(waitfor(20, [&] { return readfile(dir_ + "/stderr").find("bootshow-0001.png") != std::string::npos; }));
     EXPECT_TRUE(readpngrgb(dir_ + "/bootshow-0001.png") == Rgb(frozen.begin(), frozen.end()));
     type("key alt+p");
     EXPECT_TRUE(titled("bootshow: playing", 10));
@@ -721,7 +707,7 @@ TEST_F(ManagedWindowRun, LosingTheXConnectionEndsTheRunWithCompleteOutputsAndSta
         if (c.ownserver) stopxvfb(server);
         else ASSERT_EQ(sh("DISPLAY=" + display + " xdotool windowkill " + std::to_string(x_.findwindow())), 0);
         EXPECT_EQ(run.wait(20), host::kStatusLost);
-        EXPECT_EQ(readtext(dir_ + "/stderr"), "bootshow: the connection to the display " + display + " was lost\n");
+        EXPECT_EQ(readfile(dir_ + "/stderr"), "bootshow: the connection to the display " + display + " was lost\n");
         DecodedGif decoded = decodegif(gif);
         ASSERT_TRUE(decoded.ok) << decoded.error;
         EXPECT_GT(decoded.frames.size(), 5u);
