@@ -16,8 +16,6 @@
 // of bootshow (an older one, for a before and after).
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -33,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process.h"
 #include "control/main.h"
 #include "host/ending.h"
 #include "host/headless.h"
@@ -49,28 +48,9 @@ std::string scratch;
 
 const int kPairs = 21;
 
-struct Measured {
-    int status = -1;
-    double cpu = 0;  // s, user + system of the process and its threads
-};
+using bench::Measured;
 
-Measured run(const std::string& args, const std::string& which = subject) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        std::string cmd = "exec " + which + " " + args + " >/dev/null 2>&1";
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    Measured m;
-    m.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return m;
-}
+Measured run(const std::string& args, const std::string& which = subject) { return bench::run(which, args); }
 
 // The show's real-time length: the durations of a --frames run's manifest add up to it.
 double showlength(const std::string& dir) {

@@ -7,12 +7,9 @@
 // Targets at scale 1: at most 1/20 for every format; the GIF at most 1/100 in CPU.
 //   build/bench_record_bench [--rounds=N] [--scale=N]
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +22,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "bench/process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,30 +33,9 @@ std::string scratch;
 int rounds = 15;
 int scale = 1;
 
-struct Measured {
-    int status = -1;
-    double wall = 0, cpu = 0;  // seconds
-};
+using bench::Measured;
 
-Measured run(const std::string& args) {
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        std::string cmd = "exec " + program + " " + args + " >/dev/null 2>&1";
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    Measured m;
-    m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return m;
-}
+Measured run(const std::string& args) { return bench::run(program, args); }
 
 struct Format {
     const char* name;

@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process.h"
 #include "control/main.h"
 #include "host/ending.h"
 #include "host/headless.h"
@@ -46,31 +46,10 @@ std::string program;   // build/bootshow, beside this benchmark
 std::string display;   // the Xvfb we started, ":N"
 std::string scratch;
 
-struct Measured {
-    int status = -1;
-    double wall = 0, cpu = 0;  // seconds
-};
+using bench::Measured;
 
 // Runs bootshow with args (and DISPLAY when given), as a whole process.
-Measured run(const std::string& args, const std::string& displayname) {
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (displayname.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", displayname.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        std::string cmd = "exec " + program + " " + args + " >/dev/null 2>&1";
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    Measured m;
-    m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return m;
-}
+Measured run(const std::string& args, const std::string& displayname) { return bench::run(program, args, displayname); }
 
 // The playing time of a GIF in seconds: the sum of its delays.
 double giflength(const std::string& path) {
@@ -162,17 +141,7 @@ Window findwindow(Display* dpy, Window parent, std::string& title) {
 }
 
 // bootshow in a window of our Xvfb, in the background.
-pid_t spawnwindowed(const std::string& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        std::string cmd = "exec " + program + " " + args + " >/dev/null 2>&1";
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
-        _exit(127);
-    }
-    return pid;
-}
+pid_t spawnwindowed(const std::string& args) { return bench::spawn(program, args, display); }
 
 // The CPU time a process has had so far, in seconds (the scheduler's, to the nanosecond).
 double cputime(pid_t pid) {
