@@ -1,6 +1,4 @@
 // bootshow for Linux: the system on the virtual PC.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -10,11 +8,12 @@
 
 #include "common/printable.h"
 #include "control/main.h"
+#include "host/ending.h"
 #include "host/gif.h"
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/outputcheck.h"
 #include "host/realtime.h"
-#include "host/ending.h"
 #include "host/signals.h"
 #include "host/window.h"
 
@@ -44,54 +43,9 @@ void say(const std::string& message) { std::fprintf(stderr, "bootshow: %s\n", co
     std::exit(status);
 }
 
-// The frames folder exists (or is made) and takes files; true when this run made it.
-bool checkframes(const std::string& dir) {
-    bool made = mkdir(dir.c_str(), 0777) == 0;
-    if (!made && errno != EEXIST) fail(host::kStatusCantCreate, "cannot create " + dir + ": " + std::strerror(errno));
-    std::string error;
-    if (!host::cancreate(dir + "/000000.png", error)) {
-        if (made) rmdir(dir.c_str());
-        fail(host::kStatusCantCreate, error);
-    }
-    return made;
-}
-
 std::string absolute(const std::string& path) {
     char buf[PATH_MAX];
     return realpath(path.c_str(), buf) ? std::string(buf) : path;
-}
-
-// An output file and the option that names it.
-struct NamedFile {
-    std::string option;
-    std::string path;
-};
-
-std::vector<NamedFile> outputfiles(const host::HostOptions& o) {
-    std::vector<NamedFile> files;
-    if (!o.record.empty()) files.push_back({"--record", o.record});
-    if (!o.screenshot.empty()) files.push_back({"--screenshot", o.screenshot});
-    return files;
-}
-
-// Two outputs that name one file (its links followed), or a file that the
-// frames writer writes or clears, would lose one of them: refused before
-// anything is checked or made.
-void checkcollisions(const host::HostOptions& o, const std::vector<NamedFile>& files) {
-    for (size_t i = 0; i < files.size(); i++)
-        for (size_t j = i + 1; j < files.size(); j++)
-            if (host::outputfile(files[i].path).same(host::outputfile(files[j].path)))
-                fail(host::kStatusUsage, files[i].option + " and " + files[j].option + " name the same file: " +
-                                             host::outputname(files[j].path));
-    if (o.frames.empty()) return;
-    if (o.frames == host::kStandardOutput) fail(host::kStatusUsage, "--frames=-: frames go into a folder, not to standard output");
-    host::OutputFile dir = host::outputfile(o.frames);
-    for (const NamedFile& f : files) {
-        host::OutputFile file = host::outputfile(f.path);
-        if (file.same(dir)) fail(host::kStatusUsage, f.option + " and --frames name the same file: " + f.path);
-        if (f.path != host::kStandardOutput && host::isframesfile(file.name()) && host::outputfile(file.folder()).same(dir))
-            fail(host::kStatusUsage, f.option + "=" + f.path + " is a file of the --frames folder, which the run writes and clears");
-    }
 }
 
 struct Outputs {
@@ -108,28 +62,12 @@ void addrecord(Outputs& outputs, const std::string& path, host::RecordFormat for
     outputs.all.push_back(std::move(recorder));
 }
 
-// Every output is checked before anything is drawn or a window opens. A file
-// inside a frames folder that the run makes is checked once it is made.
-Outputs checkoutputs(const host::HostOptions& o) {
-    std::vector<NamedFile> files = outputfiles(o);
-    checkcollisions(o, files);
-    host::OutputFile frames = host::outputfile(o.frames);
-    auto inframes = [&](const NamedFile& f) {
-        return !o.frames.empty() && !frames.exists && host::outputfile(host::outputfile(f.path).folder()).same(frames);
-    };
+// Every output is checked before anything is drawn or a window opens.
+Outputs makeoutputs(const host::HostOptions& o) {
     std::string error;
-    for (const NamedFile& f : files)
-        if (!inframes(f) && !host::cancreate(f.path, error)) fail(host::kStatusCantCreate, error);
-    if (!o.frames.empty()) {  // after the others: it makes the folder
-        bool made = checkframes(o.frames);
-        for (const NamedFile& f : files)
-            if (inframes(f) && !host::cancreate(f.path, error)) {
-                if (made) rmdir(o.frames.c_str());
-                fail(host::kStatusCantCreate, error);
-            }
-        // What an earlier run left there would mix with this run's frames.
-        if (!host::clearframes(o.frames, error)) fail(host::kStatusCantCreate, error);
-    }
+    if (!host::checkcollisions(o, error)) fail(host::kStatusUsage, error);
+    if (!host::checkoutputfiles(o, error)) fail(host::kStatusCantCreate, error);
+    if (!o.frames.empty() && !host::prepareframes(o, error)) fail(host::kStatusCantCreate, error);
     Outputs outputs;
     if (!o.record.empty()) addrecord(outputs, o.record, o.recordformat, o);
     if (!o.screenshot.empty()) outputs.all.push_back(std::make_unique<host::Screenshot>(o.screenshot, o.recordscale));
@@ -216,7 +154,7 @@ int main(int argc, char** argv) {
     bool video = o.recordformat != host::RecordFormat::gif && o.recordformat != host::RecordFormat::apng;
     if (o.loop && !o.record.empty() && video) say("--loop is for a GIF or an animated PNG: the video plays once");
 
-    Outputs outputs = checkoutputs(o);
+    Outputs outputs = makeoutputs(o);
     std::unique_ptr<host::Window> window;
     if (!o.headless) window = finddesktop(o);
     // Without a display and without outputs the show goes into a GIF.
