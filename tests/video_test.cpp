@@ -435,6 +435,22 @@ TEST(VideoModule, WithoutTheModuleAVideoRecordingIsRefusedBeforeTheRun) {
     fs::remove_all(dir);
 }
 
+TEST(VideoModule, ARefusedVideoRecordingLeavesAnEarlierRunsFramesAndMakesNoFolder) {
+    std::string dir = scratchdir("nomoduleframes");
+    fs::copy_file(BOOTSHOW_BIN, dir + "/bootshow");
+    ASSERT_EQ(shellwithoutdisplay(BOOTSHOW_BIN " --headless --frames=frames /k2", dir).status, 2);
+    std::vector<std::string> frames = listing(dir + "/frames");
+    ASSERT_GT(frames.size(), 100u);
+    for (const char* folder : {"frames", "new"}) {
+        SCOPED_TRACE(folder);
+        Outcome r = shellwithoutdisplay("./bootshow --headless --frames=" + std::string(folder) + " --record=show.webm /k2", dir);
+        EXPECT_EQ(r.status, host::kStatusUsage);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"bootshow", "frames"})) << "no new folder, no recording";
+        EXPECT_EQ(listing(dir + "/frames"), frames) << "the earlier run's frames are kept";
+    }
+    fs::remove_all(dir);
+}
+
 TEST(VideoOutputs, ASignalEndsTheRunWithTheVideoComplete) {
     for (const char* ext : {".mkv", ".mp4"}) {
         SCOPED_TRACE(ext);

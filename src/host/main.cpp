@@ -62,14 +62,16 @@ void addrecord(Outputs& outputs, const std::string& path, host::RecordFormat for
     outputs.all.push_back(std::move(recorder));
 }
 
-// Every output is checked before anything is drawn or a window opens.
+// Every output is checked before anything is drawn or a window opens, and
+// the recording is made ready (which refuses a format this build cannot
+// make) before the frames folder is made or cleared.
 Outputs makeoutputs(const host::HostOptions& o) {
     std::string error;
     if (!host::checkcollisions(o, error)) fail(host::kStatusUsage, error);
     if (!host::checkoutputfiles(o, error)) fail(host::kStatusCantCreate, error);
-    if (!o.frames.empty() && !host::prepareframes(o, error)) fail(host::kStatusCantCreate, error);
     Outputs outputs;
     if (!o.record.empty()) addrecord(outputs, o.record, o.recordformat, o);
+    if (!o.frames.empty() && !host::prepareframes(o, error)) fail(host::kStatusCantCreate, error);
     if (!o.screenshot.empty()) outputs.all.push_back(std::make_unique<host::Screenshot>(o.screenshot, o.recordscale));
     if (!o.frames.empty()) {
         auto frames = std::make_unique<host::FrameWriter>(o.frames, o.refresh);
