@@ -184,8 +184,8 @@ Options of this program (those with a value as --name=VALUE or --name VALUE):
   --adapter=PROFILE   settings of the virtual adapter, comma-separated:
                       vbe=off, mode101=off, winfunc=off, dosv=off,
                       winsize=KB, granularity=KB, vram=KB
-  --refresh=HZ        the display's refresh rate, 1 to 1000 Hz, decimals
-                      allowed (default 60; VGA's own: 59.94)
+  --refresh=HZ        the display's refresh rate, 1 to 1000 Hz with up to
+                      three decimals (default 60; VGA's own: 59.94)
   --scale=N           the scale the window opens at (default: the largest
                       that fits the desktop); resized, it takes the largest
                       that fits
@@ -222,8 +222,10 @@ Exit status:
   5    the window could not be opened
   6    the connection to the display was lost (the window killed, the X
        server gone)
-  64   a bad option, value or key script, or two outputs naming one file
-  73   an output file cannot be created
+  64   a bad option, value or key script, a recording format this build
+       cannot make, or two outputs naming one file (or a file of the
+       frames folder)
+  73   an output file or the frames folder cannot be created
   74   an output file (or standard output) could not be written
   129, 130, 141, 143
        ended by SIGHUP, SIGINT, SIGPIPE or SIGTERM
