@@ -85,7 +85,7 @@ struct PngCompression {
 extern const PngCompression kFrameCompression;
 // The PNG of laid-out rows and a DAC into f, compressed so (for the benchmark).
 bool encodepng(std::FILE* f, const uint8_t* rows, const uint8_t* dac, const PngCompression& c);
-inline uint8_t dacto8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+using vpc::dacto8;
 
 // The frames folder's list of the frames and their durations, in the format
 // of FFmpeg's concat demuxer: written last, only when every frame is whole.

@@ -8,6 +8,8 @@ namespace web {
 
 Screen screen;
 
+using vpc::dacto8;
+
 // Eight bytes a step: the C library's memcmp here goes byte by byte.
 static bool same(const uint8_t* a, const uint8_t* b, size_t n) {
     size_t i = 0;
@@ -40,8 +42,6 @@ void Screen::modeset(uint16_t mode) {
     web_picture(vpc::machine.retraces);
 }
 
-static uint8_t level8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
-
 Screen::Paint Screen::paint(common::Rect& changed) {
     if (!have_) {
         if (!painted_) return kNothing;
@@ -50,8 +50,8 @@ Screen::Paint Screen::paint(common::Rect& changed) {
     }
     uint32_t lut[256];  // R, G, B, A in memory order
     for (int i = 0; i < 256; i++)
-        lut[i] = 0xFF000000u | uint32_t(level8(dac_[3 * i + 2])) << 16 | uint32_t(level8(dac_[3 * i + 1])) << 8 |
-                 level8(dac_[3 * i]);
+        lut[i] = 0xFF000000u | uint32_t(dacto8(dac_[3 * i + 2])) << 16 | uint32_t(dacto8(dac_[3 * i + 1])) << 8 |
+                 dacto8(dac_[3 * i]);
     common::Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
     if (painted_) r = common::changedrect(pixels_, paintedpixels_, common::recolour(lut, paintedlut_), boxes_);
     std::memcpy(paintedlut_, lut, sizeof lut);

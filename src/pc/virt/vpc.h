@@ -54,6 +54,10 @@ struct Picture {
     bool changed = true;
 };
 
+// The 8-bit value a monitor shows for a DAC level v (0 to 63): its six bits
+// and, below them, its top two, so that 63 is full white.
+inline uint8_t dacto8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+
 // The refresh rate of the retrace clock in millihertz: 60 Hz is 60000, the
 // 59.94 Hz of VGA's 640 x 480 timing is 59940.
 struct Refresh {
