@@ -126,9 +126,6 @@ bool GifRecorder::hold(uint64_t delay) {
     return true;
 }
 
-// Writes the pending frame: the rectangle where its colours differ from the
-// picture written last (which is what a player shows), with the unchanged
-// pixels in it transparent when an index is free for that.
 // The highest index that no pixel of r which changed colour has, for the
 // pixels that did not; NO_TRANSPARENT_COLOR when every index has one. A
 // picture uses few indices: the first candidates are looked for row by row
@@ -157,6 +154,9 @@ static int freeindex(const uint8_t* pix, const common::Rect& r, const Differs& d
     return NO_TRANSPARENT_COLOR;
 }
 
+// Writes the pending frame: the rectangle where its colours differ from the
+// picture written last (which is what a player shows), with the unchanged
+// pixels in it transparent when an index is free for that.
 bool GifRecorder::emit(uint64_t delay) {
     const uint8_t* pix = pixels_.data();
     const uint8_t* was = shown_.data();
@@ -177,22 +177,20 @@ bool GifRecorder::emit(uint64_t delay) {
             transparent = freeindex(pix, r, differs);
         }
     }
-    int left = r.left, top = r.top, right = r.right, bottom = r.bottom;
-
     ColorMapObject* local = std::memcmp(dac_, globaldac_, sizeof dac_) != 0 ? colourmap(dac_) : nullptr;
     uint32_t first = firstpart(delay);
     const int scale = int(scale_);
     common::Rect scaled{r.left * scale, r.top * scale, (r.right + 1) * scale - 1, (r.bottom + 1) * scale - 1};
     bool ok = begin(first, transparent, scaled, local);
     if (local) GifFreeMapObject(local);
-    int width = right - left + 1;
+    int width = r.right - r.left + 1;
 
     std::vector<GifPixelType> line(static_cast<size_t>(width)), wide(size_t(width) * scale_);
-    for (int y = top; ok && y <= bottom; y++) {
-        for (int x = left; x <= right; x++) {
+    for (int y = r.top; ok && y <= r.bottom; y++) {
+        for (int x = r.left; x <= r.right; x++) {
             size_t p = size_t(y) * vpc::kWidth + x;
             bool keep = transparent != NO_TRANSPARENT_COLOR && !differs(p);
-            line[size_t(x - left)] = keep ? GifPixelType(transparent) : pix[p];
+            line[size_t(x - r.left)] = keep ? GifPixelType(transparent) : pix[p];
         }
         if (scale == 1) {
             ok = EGifPutLine(gif_, line.data(), width) == GIF_OK;
