@@ -81,8 +81,7 @@ void PageHost::portpoll(uint64_t quiet_until) {
 // gives one.
 void PageHost::keypoll(uint64_t next_retrace) {
     if (next_retrace == lastkeyquiet_) {
-        const vpc::Machine& m = vpc::machine;
-        if (!script_.dry() || m.drawn || m.startpending != m.startshown) {
+        if (!script_.dry() || vpc::nextpicturechanges()) {
             quietuntil(next_retrace);
         } else {
             web_sleep(INFINITY, 1);

@@ -57,9 +57,8 @@ bool inretrace(uint64_t t) {
 
 static void scanout() {
     Machine& m = machine;
-    bool moved = m.startshown != m.startpending;
+    Picture pic{nullptr, m.dac, nextpicturechanges()};
     m.startshown = m.startpending;
-    Picture pic{nullptr, m.dac, m.drawn || moved};
     m.drawn = false;
     if (m.vesamode && m.startshown + kPageBytes <= m.vram.size()) pic.pixels = &m.vram[m.startshown];
     m.host->retrace(m.retraces, pic);
@@ -79,6 +78,8 @@ uint8_t pagepixel(int page, int x, int y) {
 }
 
 int shownpage() { return machine.startshown >= kPageBytes ? 1 : 0; }
+
+bool nextpicturechanges() { return machine.drawn || machine.startpending != machine.startshown; }
 
 void typekeys(const std::string& bytes) {
     for (char c : bytes) machine.keys.push_back(uint8_t(c));

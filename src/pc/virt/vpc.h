@@ -157,6 +157,9 @@ uint8_t vrambyte(uint32_t offset);
 uint8_t pagepixel(int page, int x, int y);
 // The page the display shows, 0 or 1, from the latched display start.
 int shownpage();
+// The next retrace's picture differs from the last one scanned out: display
+// memory or the DAC was written, or the display start moved.
+bool nextpicturechanges();
 
 // Keys for the DOS console: bytes as they arrive through INT 21h 06h.
 void typekeys(const std::string& bytes);
