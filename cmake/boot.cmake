@@ -29,10 +29,10 @@ endfunction()
 
 boot_binary(bootsect OUTPUT "${BOOT_DIR}/bootsect.bin" SCRIPT "${BOOT_SRC}/bootsect.ld"
   SOURCES "${BOOT_SRC}/bootsect.S")
-# The resident layer takes the string functions and the door to real-mode
-# services (realcall) from the DOS runtime.
+# The resident layer takes the string functions, the door to real-mode
+# services (realcall) and the seam's far memory and calls from the DOS runtime.
 set(_boot_calls "${DOS_RUNTIME_OBJECTS}")
-list(FILTER _boot_calls INCLUDE REGEX "/(calls\\.cpp|realcall\\.S)\\.o$")
+list(FILTER _boot_calls INCLUDE REGEX "/(calls\\.cpp|realcall\\.S|seam\\.cpp)\\.o$")
 boot_binary(resident OUTPUT "${BOOT_DIR}/resident.bin" SCRIPT "${BOOT_SRC}/resident.ld"
   SOURCES "${BOOT_SRC}/start.S" "${BOOT_SRC}/resident.cpp" OBJECTS ${_boot_calls})
 

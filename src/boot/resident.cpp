@@ -22,7 +22,6 @@ using bootshow::Regs;
 using bootshow::word;
 
 boot::Frame frame;
-dos::RealRegs realregs;  // the BIOS calls through realcall
 uint32_t oldint15;
 
 namespace boot {
@@ -33,34 +32,16 @@ struct Disk {
     uint16_t spt, heads;
 } disk;
 
-uint16_t ourseg() {
-    uint16_t seg;
-    asm("movw %%ds, %0" : "=rm"(seg));
-    return seg;
-}
-
-FarPtr ours(const void* p) { return farp(ourseg(), (uint16_t)(uintptr_t)p); }
+// Far memory and the BIOS calls as the DOS runtime's seam has them.
+using bootshow::farptr;
+using bootshow::peekb;
+using dos::ourseg;
+using dos::peekw;
+using dos::pokew;
 
 uint32_t linear(FarPtr p) { return (uint32_t)fpseg(p) * 16 + fpoff(p); }
 
 // ---- far memory and the BIOS ---------------------------------------------
-
-uint8_t peekb(FarPtr a) {
-    uint8_t v;
-    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(v) : "rm"(fpseg(a)), "r"((uint32_t)fpoff(a)) : "memory");
-    return v;
-}
-
-uint16_t peekw(FarPtr a) {
-    uint16_t v;
-    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(v) : "rm"(fpseg(a)), "r"((uint32_t)fpoff(a)) : "memory");
-    return v;
-}
-
-void pokew(FarPtr a, uint16_t v) {
-    bootshow::pokeb(a, lobyte(v));
-    bootshow::pokeb(farp(fpseg(a), (uint16_t)(fpoff(a) + 1)), hibyte(v));
-}
 
 // n bytes from one real-mode address to another; neither wraps its segment.
 void farcopy(FarPtr to, FarPtr from, uint16_t n) {
@@ -75,7 +56,7 @@ void farzero(FarPtr to, uint16_t n) {
     for (uint16_t i = 0; i < n; i++) bootshow::pokeb(farp(fpseg(to), (uint16_t)(fpoff(to) + i)), 0);
 }
 
-uint32_t vector(uint8_t n) { return (uint32_t)peekw(farp(0, (uint16_t)(n * 4 + 2))) << 16 | peekw(farp(0, (uint16_t)(n * 4))); }
+uint32_t vector(uint8_t n) { return dos::peekl(farp(0, (uint16_t)(n * 4))); }
 
 void setvector(uint8_t n, uint32_t v) {
     asm volatile("cli");
@@ -86,12 +67,7 @@ void setvector(uint8_t n, uint32_t v) {
 
 // INT n with r; the low byte of the flags afterwards (carry, zero, sign).
 uint16_t bios(uint8_t n, Regs& r) {
-    uint32_t v = vector(n);
-    realregs.regs = r;
-    realregs.targetoff = (uint16_t)v;
-    realregs.targetseg = (uint16_t)(v >> 16);
-    realcall(1);
-    r = realregs.regs;
+    bootshow::intr(n, r);
     return realregs.flags;
 }
 
@@ -257,7 +233,7 @@ void buildpsp(uint16_t env) {
     pokew(farp(psp, 0x2C), env);
     uint8_t n = settings.taillength > kTailMax ? kTailMax : settings.taillength;
     bootshow::pokeb(farp(psp, 0x80), n);
-    farcopy(farp(psp, 0x81), ours(settings.tail), n);
+    farcopy(farp(psp, 0x81), farptr(settings.tail), n);
     bootshow::pokeb(farp(psp, (uint16_t)(0x81 + n)), '\r');
 }
 
@@ -299,7 +275,7 @@ void blockmove(uint32_t from, uint32_t to, uint32_t n) {
     bios(0x15, r);
 }
 
-uint32_t here(const void* p) { return linear(ours(p)); }
+uint32_t here(const void* p) { return linear(farptr(p)); }
 
 void setwindow(uint16_t position) {
     Regs r{};
@@ -553,7 +529,7 @@ extern "C" void residentmain(uint32_t drive, uint32_t spt, uint32_t heads) {
     if ((uint32_t)psp * 16 + 0x100 + (uint32_t)programsectors * 512 > (uint32_t)memtop * 16)
         fail("not enough memory.");
     readsectors(settings.programlba, programsectors, (uint32_t)psp * 16 + 0x100);
-    farcopy(farp(env, 0), ours(kEnvironment), sizeof kEnvironment);
+    farcopy(farp(env, 0), farptr(kEnvironment), sizeof kEnvironment);
     buildpsp(env);
 
     oldint15 = vector(0x15);
