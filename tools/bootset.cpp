@@ -13,6 +13,7 @@
 #include <string>
 
 #include "src/boot/layout.h"
+#include "src/common/printable.h"
 
 namespace {
 
@@ -23,8 +24,9 @@ int usage() {
 
 // Exit statuses: 64 a value that does not fit, 65 a file that is no such
 // image, 66 an image that cannot be opened, 74 one that cannot be written.
+// A refusal is one line: the values and paths it quotes show control bytes as \xHH.
 int refuse(const std::string& why, int status = 64) {
-    std::fprintf(stderr, "bootset: %s\n", why.c_str());
+    std::fprintf(stderr, "bootset: %s\n", common::printable(why).c_str());
     return status;
 }
 
