@@ -143,6 +143,9 @@ Program::Program(const std::vector<std::string>& env, const std::string& args, c
     if (pid_ == 0) {
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
         unsetenv("WAYLAND_DISPLAY");
+        // The run's signals at their defaults, however the tests were started
+        // (a background job of a shell ignores SIGINT, and the program keeps what was ignored).
+        for (int sig : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) ::signal(sig, SIG_DFL);
         for (const std::string& e : env) putenv(strdup(e.c_str()));
         std::string cmd = "exec " BOOTSHOW_BIN " " + args + " 2>" + errfile + " >/dev/null";
         execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
@@ -171,4 +174,6 @@ int Program::wait(double seconds) {
     return status_;
 }
 
-void Program::signal(int sig) { kill(pid_, sig); }
+void Program::signal(int sig) {
+    if (!ended_) kill(pid_, sig);  // a pid reaped is free for another process
+}
