@@ -245,7 +245,8 @@ TEST(OutputFiles, SignalsMidRunLeaveCompleteOutputsAndNoTemporaryFile) {
                             "/run.gif --screenshot=" + dir + "/last.png",
                     dir + "/stderr");
         // The signal comes as soon as the first frame is there, while the emblem is drawn.
-        for (int i = 0; i < 2000 && run.running() && !fs::exists(dir + "/frames/000001.png"); i++)
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a start on a loaded machine
+        while (run.running() && !fs::exists(dir + "/frames/000001.png") && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         run.signal(c.sig);
         EXPECT_EQ(run.wait(30), c.status);

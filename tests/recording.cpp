@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "host/output.h"
 
@@ -176,4 +178,25 @@ int Program::wait(double seconds) {
 
 void Program::signal(int sig) {
     if (!ended_) kill(pid_, sig);  // a pid reaped is free for another process
+}
+
+double Program::cpuseconds() {
+    std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t end = stat.rfind(')');  // past the command's name, which may hold spaces
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; i++) {  // the state is field 3, utime 14, stime 15
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+void Program::runfor(double cpu, double bound) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(bound);
+    while (running() && cpuseconds() < cpu && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }

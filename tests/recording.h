@@ -59,6 +59,11 @@ public:
     int wait(double seconds);
     bool running() { return wait(0) == -1; }
     void signal(int sig);
+    // The CPU time it has had, in seconds: a headless run's virtual time goes
+    // as fast as the CPU takes it, so on a loaded machine it is the clock to wait by.
+    double cpuseconds();
+    // Waits until it has had this much CPU time, or has ended, within a bound of real time.
+    void runfor(double cpu, double bound = 60);
 
 private:
     int pid_ = -1;

@@ -237,7 +237,7 @@ TEST(Outputs, SignalsEndAHeadlessRunWithCompleteOutputs) {
         // The start screen waits for a key that comes only after hours of virtual time.
         Program run({}, "--headless --keys=100000000:x --record=" + dir + "/run.gif --screenshot=" + dir + "/last.png /w",
                     dir + "/stderr");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        run.runfor(0.5);  // the start screen, and virtual seconds of waiting on it
         run.signal(sig);
         EXPECT_EQ(run.wait(20), sig == SIGINT ? host::kStatusInterrupted : host::kStatusTerminated);
         EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"last.png", "run.gif", "stderr"}));

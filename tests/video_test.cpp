@@ -458,7 +458,7 @@ TEST(VideoOutputs, ASignalEndsTheRunWithTheVideoComplete) {
         std::string path = dir + "/run" + ext;
         // The start screen waits for a key that comes only after hours of virtual time.
         Program run({}, "--headless --keys=100000000:x --record=" + path + " /w", dir + "/stderr");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        run.runfor(0.5);  // the start screen, and virtual seconds of waiting on it
         run.signal(SIGTERM);
         EXPECT_EQ(run.wait(20), host::kStatusTerminated);
         EXPECT_EQ(listing(dir), (std::vector<std::string>{"run" + std::string(ext), "stderr"}));
