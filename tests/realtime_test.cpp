@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +30,13 @@ struct SlowOutput : host::Output {
     }
 };
 
+// How often the calling thread has been taken off the CPU while it could run.
+long preemptions() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nivcsw;
+}
+
 class RealTime : public ::testing::Test {
 protected:
     void boot(const std::string& keys = "") {
@@ -49,18 +57,39 @@ protected:
 
 TEST_F(RealTime, RetraceWaitsSleepAndCountEveryRetrace) {
     boot();
-    bootshow::vsync();  // a slow start-up (a sanitizer build, a loaded machine) may span a retrace
-    uint32_t first = vpc::machine.retraces;
-    uint32_t reads = vpc::machine.stats.portreads;
-    auto start = Clock::now();
-    bootshow::waitvsync(30);
-    double wall = since(start);
-    EXPECT_EQ(vpc::machine.retraces, first + 30);
-    // A spinning wait reads the port millions of times; a sleeping one a few times an edge.
-    EXPECT_LT(vpc::machine.stats.portreads - reads, 30u * 10);
-    EXPECT_GE(wall, 29.0 / 60) << "the clock is real";
-    EXPECT_LT(wall, 30.0 / 60 + 2.0);
-    EXPECT_LT(host_->lag(), vpc::frameperiod()) << "the machine keeps up with the clock";
+    // The machine's clock runs on while the test's thread is off the CPU
+    // between two polls: taken off for a frame (a loaded machine), the program
+    // misses a retrace, as a program on a real PC would. Such a measurement is
+    // taken again.
+    for (int attempt = 1;; attempt++) {
+        bootshow::vsync();  // a slow start-up (a sanitizer build, a loaded machine) may span a retrace
+        uint32_t first = vpc::machine.retraces;
+        uint32_t reads = vpc::machine.stats.portreads;
+        long preempted = preemptions();
+        auto start = Clock::now();
+        // A late wake-up leaves the machine's clock behind the monotonic one;
+        // the quiet waits make that lag up, so the 30 retraces may take that
+        // much less on the wall.
+        double lagbefore = double(host_->lag()) / 1e9;
+        bootshow::waitvsync(30);
+        double wall = since(start);
+        if (preemptions() != preempted && attempt < 20) continue;
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        EXPECT_EQ(vpc::machine.retraces, first + 30);
+        // A spinning wait reads the port millions of times; a sleeping one a few times an edge.
+        EXPECT_LT(vpc::machine.stats.portreads - reads, 30u * 10);
+        EXPECT_GE(wall, 29.0 / 60 - lagbefore) << "the clock is real";
+        EXPECT_LT(wall, 30.0 / 60 + 2.0);
+        break;
+    }
+    // The lag is what the latest wake-up came late, whatever came before: one
+    // retrace soon finds the machine within a frame of the clock.
+    bool keptup = false;
+    for (int i = 0; i < 30 && !keptup; i++) {
+        bootshow::vsync();
+        keptup = host_->lag() < vpc::frameperiod();
+    }
+    EXPECT_TRUE(keptup) << "the machine keeps up with the clock: lag " << host_->lag() << " ns";
 }
 
 TEST_F(RealTime, KeyWaitsSleepUntilTheRetraceThatBringsTheKey) {
