@@ -487,7 +487,8 @@ TEST_F(Author, PassmatchAnswersAsAByteForByteComparisonDoes) {
     for (const std::string& t : texts) {
         uint8_t buf[16] = {};
         std::memcpy(buf, t.data(), t.size());
-        EXPECT_EQ(passmatch(buf), t == pw ? 1 : 0) << "'" << t << "'";
+        // Named by their place in the list: a message never shows the password.
+        EXPECT_EQ(passmatch(buf), t == pw ? 1 : 0) << "text " << (&t - texts.data());
     }
 }
 
@@ -541,10 +542,10 @@ TEST_F(Author, TheEntryKeepsPrintableKeysAndDropsEverythingElse) {
 TEST_F(Author, ThePasswordMatchesAndTheSameLettersInAnotherCaseDoNot) {
     const std::string pw = password();
     EXPECT_EQ(prompt(script({{kPromptKey, " "}, {kEntryKeys, pw + "\r"}})), 1);
-    EXPECT_EQ(passtext(), pw);
+    EXPECT_TRUE(passtext() == pw);  // not EXPECT_EQ: a message never shows the password
     if (flipcase(pw) != pw) {
         EXPECT_EQ(prompt(script({{kPromptKey, " "}, {kEntryKeys, flipcase(pw) + "\r"}})), 0);
-        EXPECT_EQ(passtext(), flipcase(pw));
+        EXPECT_TRUE(passtext() == flipcase(pw));
     }
     // A typing fault taken back with Backspace still matches.
     if (!pw.empty() && pw.size() < 8) {

@@ -263,6 +263,21 @@ int sh(const std::string& cmd) {
 
 std::string authorpassword() { return configuredpassword(); }
 
+// A word for sh -c: in single quotes, whatever it holds.
+std::string shellquote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Text as key script events: every byte as \xHH, whatever it is.
+std::string scriptbytes(const std::string& text) {
+    std::string s;
+    char hex[8];
+    for (unsigned char c : text) std::snprintf(hex, sizeof hex, "\\x%02x", c), s += hex;
+    return s;
+}
+
 class WindowRun : public ::testing::Test {
 protected:
     virtual bool managed() const { return false; }
@@ -291,11 +306,12 @@ protected:
                                                    : std::string("no window"));
     }
 
-    void type(const std::string& xdotoolargs) {
+    // what names the keys in a failure's message (the password's never shows).
+    void type(const std::string& xdotoolargs, const std::string& what = "") {
         Window w = x_.findwindow();
         ASSERT_NE(w, 0u);
         std::string env = "DISPLAY=" + x_.display() + " ";
-        ASSERT_EQ(sh(env + "xdotool windowfocus --sync " + std::to_string(w) + " " + xdotoolargs), 0) << xdotoolargs;
+        ASSERT_EQ(sh(env + "xdotool windowfocus --sync " + std::to_string(w) + " " + xdotoolargs), 0) << (what.empty() ? xdotoolargs : what);
     }
 
     XServer x_;
@@ -309,7 +325,7 @@ struct Stages {
 
 Stages headlessstages(const std::string& dir, const std::string& pw) {
     std::string frames = dir + "/reference";
-    std::string keys = "30:x;700:x;900:x;1100:" + pw + "\\r";
+    std::string keys = "30:x;700:x;900:x;1100:" + scriptbytes(pw) + "\\r";
     EXPECT_EQ(sh(BOOTSHOW_BIN " --headless --frames=" + frames + " --keys='" + keys + "' /w /p"), 3);
     std::vector<NumberedFrame> f = readframes(frames);
     auto lastbefore = [&](uint32_t n, int back = 0) -> Rgb {
@@ -342,7 +358,7 @@ TEST_F(WindowRun, ShowsTheHeadlessPicturesAndTakesKeysUpToTheClosingQuotation) {
     EXPECT_TRUE(windowshows({&ref.prompt}, 20)) << "the author prompt";
     type("key x");
     EXPECT_TRUE(windowshows({&ref.pass}, 20)) << "the password line";
-    type("type --delay 30 '" + pw + "'");
+    type("type --delay 30 " + shellquote(pw), "the password");
     type("key Return");
     EXPECT_TRUE(windowshows({&ref.closing}, 30)) << "the closing quotation";
 
