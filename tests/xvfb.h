@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,7 +70,9 @@ inline pid_t startxvfb(std::string& display) {
         int n = std::atoi(buf);
         for (int i = 0; i < 40; i++) {
             if (xserveraccepts(n)) {
-                display = ":" + std::to_string(n);
+                char name[16];  // not ":" + std::to_string(n), of which GCC 12 warns falsely (-Wrestrict)
+                std::snprintf(name, sizeof name, ":%d", n);
+                display = name;
                 return pid;
             }
             usleep(50000);
