@@ -31,8 +31,6 @@ sigset_t caughtsignalset() {
     return set;
 }
 
-int caughtsignal() { return caught; }
-
 void forgetsignal() { caught = 0; }
 
 void endifsignalled() {

@@ -18,8 +18,6 @@ void catchsignals();
 // The signals noted: a thread of the run's own blocks them, so that they
 // reach the run's thread, where a sleeping poll wakes up for them.
 sigset_t caughtsignalset();
-// The status of the signal noted so far, or 0.
-int caughtsignal();
 // Ends the run (host::endrun) when a signal has been noted.
 void endifsignalled();
 // Forgets the signal noted, for a test that goes on after it.

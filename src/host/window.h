@@ -46,7 +46,6 @@ public:
     // Opens the window (the adapter has set mode 0x101); false with a one-line error.
     virtual bool open(std::string& error) = 0;
     virtual void close() = 0;
-    virtual bool isopen() const = 0;
     // Brings the window up to the picture; only what changed is drawn.
     virtual void show(const vpc::Picture& pic) = 0;
     // The window's events so far; waits up to ms milliseconds for the first.

@@ -53,7 +53,6 @@ public:
     ~SdlWindow() override { close(); }
     bool open(std::string& error) override;
     void close() override;
-    bool isopen() const override { return window_ != nullptr; }
     void show(const vpc::Picture& pic) override;
     host::WindowEvents pump(int ms) override;
     void settitle(host::RunState state) override;
