@@ -122,6 +122,8 @@ dos_program(dump OUTPUT "${DOS_DIR}/DUMP.COM" SOURCES "${DOS_TESTDIR}/dump.cpp")
 dos_program(keyfeed OUTPUT "${DOS_DIR}/KEYFEED.COM"
   SOURCES "${DOS_TESTDIR}/keyfeed.cpp" "${DOS_TESTDIR}/keyhook.S")
 dos_program(rttest OUTPUT "${DOS_DIR}/RTTEST.COM" SOURCES "${DOS_TESTDIR}/rttest.cpp")
+# The raster routines alone, for the roads comparison test's DOS leg.
+dos_program(roads OUTPUT "${DOS_DIR}/ROADS.COM" SOURCES ${DOS_SYSTEM} "${DOS_TESTDIR}/roads.cpp")
 dos_program(profile OUTPUT "${DOS_DIR}/PROFILE.COM"
   SOURCES "${DOS_TESTDIR}/profile.cpp" "${DOS_TESTDIR}/profhook.S")
 

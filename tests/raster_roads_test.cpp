@@ -2,10 +2,16 @@
 // roads they replaced: thousands of random calls on every window
 // granularity, through the window function and through INT 10h, each made
 // once by the program's routines and once by the copies below, every byte
-// of display memory compared after every call.
+// of display memory compared after every call. And the DOS build's own
+// routines (its inner loops are assembly) against the C++ road: the same
+// kind of random calls drawn by ROADS.COM in DOSBox and on the virtual PC.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -410,6 +416,88 @@ TEST_P(FastRoads, DrawEveryByteAsThePixelRoadAndSwitchBanksNoMoreOften) {
     }
     // Every kind of call came often enough to mean something.
     for (int n : drawn) EXPECT_GE(n, 5);
+}
+
+// ---- the DOS leg ----
+
+// What ROADS.COM writes after each call: per 64 KB of both pages, the two
+// Fletcher sums of its double words (a the sum of the words, b the sum of
+// the running a's, both modulo 2^32).
+constexpr size_t kSumBanks = 10;
+using PageSums = std::array<std::array<uint32_t, 2>, kSumBanks>;
+
+PageSums pagesums() {
+    PageSums sums{};
+    const size_t pages = 2 * size_t(vpc::kPageBytes);
+    for (size_t bank = 0; bank < kSumBanks; bank++) {
+        uint32_t a = 0, b = 0;
+        for (size_t at = bank << 16; at < std::min(pages, (bank + 1) << 16); at += 4) {
+            uint32_t word;
+            std::memcpy(&word, &machine.vram[at], 4);
+            a += word;
+            b += a;
+        }
+        sums[bank] = {a, b};
+    }
+    return sums;
+}
+
+class DosRoads : public Bench {};
+
+TEST_F(DosRoads, DrawEveryByteAsTheCppRoadInDosBox) {
+    const std::string build = std::string(BOOTSHOW_BIN).substr(0, std::string(BOOTSHOW_BIN).rfind('/'));
+    const std::string dir = ::testing::TempDir() + "dosroads-" + std::to_string(getpid());
+    ASSERT_EQ(shell("rm -rf " + dir + " && mkdir -p " + dir).status, 0);
+    // The calls as ROADS.COM reads them: kind, eight arguments, colour and
+    // the draw page to set first (-2: none).
+    Calls random(2023);
+    const int kCalls = 1000;
+    std::vector<Call> calls;
+    std::vector<int16_t> pages, records;
+    for (int i = 0; i < kCalls; i++) {
+        calls.push_back(randomcall(random));
+        pages.push_back(random.chance(50) ? (int16_t)random.pick(-1, 1) : (int16_t)-2);
+        records.push_back((int16_t)calls.back().kind);
+        records.insert(records.end(), calls.back().a, calls.back().a + 8);
+        records.push_back(calls.back().colour);
+        records.push_back(pages.back());
+    }
+    {
+        std::FILE* f = std::fopen((dir + "/CALLS.BIN").c_str(), "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(std::fwrite(records.data(), 2, records.size(), f), records.size());
+        std::fclose(f);
+    }
+    Outcome run = shell("bash " BOOTSHOW_SOURCE_DIR "/tests/dos/dosbox-test roads " + build + " " + dir + "/CALLS.BIN " + dir);
+    if (run.status == 77) GTEST_SKIP() << run.out;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string sums = readfile(dir + "/SUMS.BIN"), dump = readfile(dir + "/DUMP.BIN");
+    ASSERT_EQ(sums.size(), kCalls * sizeof(PageSums));
+
+    // The same calls on the virtual PC, compared after each.
+    vesa();
+    setdrawpage(0);
+    std::string said;
+    for (int i = 0; i < kCalls; i++) {
+        if (pages[i] != -2) setdrawpage(pages[i]);
+        std::string text = calls[i].text();
+        testing::internal::CaptureStderr();
+        drawfast(calls[i]);
+        said += testing::internal::GetCapturedStderr();
+        PageSums ours = pagesums(), dos;
+        std::memcpy(&dos, sums.data() + i * sizeof(PageSums), sizeof dos);
+        for (size_t bank = 0; bank < kSumBanks; bank++)
+            ASSERT_EQ(dos[bank], ours[bank]) << "call " << i << ": " << text << ": DOS drew otherwise in bytes "
+                                             << (bank << 16) << " to " << ((bank + 1) << 16) - 1;
+    }
+    // The last picture byte for byte, and the messages of the refused shapes (CR LF on DOS).
+    const size_t pages2 = 2 * size_t(vpc::kPageBytes);
+    ASSERT_GE(dump.size(), pages2);
+    EXPECT_EQ(std::memcmp(dump.data(), machine.vram.data(), pages2), 0);
+    std::string dossaid = readfile(dir + "/ERR.TXT");
+    dossaid.erase(std::remove(dossaid.begin(), dossaid.end(), '\r'), dossaid.end());
+    EXPECT_EQ(dossaid, said);
+    shell("rm -rf " + dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, FastRoads,
