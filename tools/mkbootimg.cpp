@@ -3,9 +3,11 @@
 //   mkbootimg OUT.IMG BOOTSECT.BIN RESIDENT.BIN PROGRAM.COM GLYPHS.BIN
 //
 // The pieces follow each other from LBA 2 (src/boot/layout.h); the boot
-// sector learns how many sectors to load and the FAT12 parameter block how
-// many sectors are reserved; the settings sector gets the layout and the
-// default settings (an empty command tail, the font service on).
+// sector learns how many sectors to load and their check word, the FAT12
+// parameter block how many sectors are reserved; the settings sector gets
+// the layout, the program's and the glyph tables' check words and the
+// default settings (an empty command tail, the font service on, the pace
+// measured at start).
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -74,10 +76,20 @@ int main(int argc, char** argv) {
     image.replace(0, bootsect.size(), bootsect);
     putword(image, 14, uint16_t(reserved));  // the parameter block's reserved sectors
     putword(image, boot::kBootLoadCountAt, uint16_t(1 + s.residentsectors));
-    image.replace(boot::kSectorBytes, sizeof s, reinterpret_cast<const char*>(&s), sizeof s);
     image.replace(2 * boot::kSectorBytes, resident.size(), resident);
     image.replace(size_t(s.programlba) * boot::kSectorBytes, program.size(), program);
     image.replace(size_t(s.glyphlba) * boot::kSectorBytes, glyphs.size(), glyphs);
+    auto checkword = [&](uint16_t lba, uint16_t count) {
+        return boot::checkword(reinterpret_cast<const uint8_t*>(image.data()) + size_t(lba) * boot::kSectorBytes, count);
+    };
+    uint16_t layersum = checkword(2, s.residentsectors);
+    s.programsum = checkword(s.programlba, sectors(program));
+    s.glyphsum = checkword(s.glyphlba, s.glyphsectors);
+    // Zeros sum to 0: a check word of 0 could not tell them from the piece.
+    if (layersum == 0 || s.programsum == 0 || s.glyphsum == 0)
+        return fault("a piece's check word is 0 (pad it by a byte)");
+    putword(image, boot::kBootLayerSumAt, layersum);
+    image.replace(boot::kSectorBytes, sizeof s, reinterpret_cast<const char*>(&s), sizeof s);
     for (uint32_t fat = 0; fat < 2; fat++) {
         size_t at = size_t(reserved + 9 * fat) * boot::kSectorBytes;
         image[at] = char(0xF0), image[at + 1] = char(0xFF), image[at + 2] = char(0xFF);

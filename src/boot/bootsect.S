@@ -2,7 +2,9 @@
 // enters it with DL = the boot drive. It loads the settings sector and the
 // resident layer (LBA 1 onwards, as many sectors as loadcount says) to
 // 0050:0000 and enters the layer at 0050:0200 with DL = the drive, SI = the
-// sectors a track and DI = the heads.
+// sectors a track and DI = the heads. The layer's sectors must sum to
+// layersum (layout.h's check word): a disk shorter than the image reads
+// back zeros there, or what the buffer held, and says so.
 //
 // The parameter block describes a 1.44 MB FAT12 floppy whose reserved
 // sectors hold everything of ours, so that a BIOS takes the image (or a
@@ -103,6 +105,22 @@ read:
     popw %cx
     loop next
 
+    movw loadcount, %cx     // the layer's words: (loadcount - 1) * 256
+    decw %cx
+    xchgb %cl, %ch
+    movw $0x0050, %ax
+    movw %ax, %ds
+    movw $0x0200, %si
+    xorw %bx, %bx
+sum:
+    lodsw
+    addw %ax, %bx
+    loop sum
+    xorw %ax, %ax
+    movw %ax, %ds
+    cmpw layersum, %bx
+    jne failed
+
     movb drive, %dl
     movw spt, %si
     movw heads, %di
@@ -124,6 +142,7 @@ failed:
 message:
     .asciz "BOOTSHOW.IMG: the disk cannot be read. Press a key to restart.\r\n"
 
-    .org 0x1FC
+    .org 0x1FA
+layersum:  .word 0          // patched
 loadcount: .word 1          // patched
     .word 0xAA55

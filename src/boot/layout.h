@@ -5,7 +5,8 @@
 // The image (512-byte sectors, 18 a track, 2 heads, 80 cylinders):
 //   LBA 0        the boot sector, with a FAT12 parameter block that counts
 //                everything up to the glyph tables as reserved sectors, so
-//                that the rest is an empty FAT12 file system
+//                that the rest is an empty FAT12 file system; behind its
+//                code the sectors it loads and their check word
 //   LBA 1        the settings sector (Settings)
 //   LBA 2 ...    the resident layer, BOOTSHOW.COM, the glyph tables
 //
@@ -33,8 +34,20 @@ constexpr uint16_t kGlyphSeg = 0x1000;
 constexpr uint32_t kRecordLinear = 0x100000;  // the test record, in extended memory
 
 // The boot sector's own fields behind its code: the sectors it loads from
-// LBA 1 to 0050:0000 (the settings sector and the resident layer).
+// LBA 1 to 0050:0000 (the settings sector and the resident layer), and the
+// check word of the layer's sectors (LBA 2 onwards).
 constexpr uint32_t kBootLoadCountAt = 0x1FC;
+constexpr uint32_t kBootLayerSumAt = 0x1FA;
+
+// A check word: the 16-bit sum of the little-endian words of whole sectors.
+// A disk shorter than the image reads back zeros, or nothing, where the
+// image's pieces should be; their check words tell (tools/mkbootimg makes
+// sure that none is 0, the sum of zeros).
+inline uint16_t checkword(const uint8_t* bytes, size_t sectors) {
+    uint16_t sum = 0;
+    for (size_t i = 0; i < sectors * kSectorBytes; i += 2) sum = uint16_t(sum + (bytes[i] | bytes[i + 1] << 8));
+    return sum;
+}
 
 // ---- the settings sector (LBA 1) -------------------------------------------
 
@@ -56,15 +69,26 @@ struct Settings {
     // What tools/bootset changes.
     uint8_t fontservice;  // 1: INT 15h AX = 5000h is answered from the glyph tables
     uint8_t record;       // 1: the test record at 1 MB when the program ends
-    uint8_t reserved[2];
+    uint8_t pace;         // Pace: where the program's retrace comes from
+    uint8_t reserved;
     uint8_t taillength;       // as PSP:0080
     char tail[kTailMax + 1];  // as PSP:0081, a carriage return after the text
+    // Written when the image is made: the check words of the program's and
+    // the glyph tables' sectors.
+    uint16_t programsum, glyphsum;
 };
 #pragma pack(pop)
 static_assert(offsetof(Settings, residentsectors) == 10 && offsetof(Settings, glyphbytes) == 20 &&
-                  offsetof(Settings, fontservice) == 24 && offsetof(Settings, taillength) == 28 &&
-                  sizeof(Settings) == 156,
+                  offsetof(Settings, fontservice) == 24 && offsetof(Settings, pace) == 26 &&
+                  offsetof(Settings, taillength) == 28 && offsetof(Settings, programsum) == 156 &&
+                  sizeof(Settings) == 160,
               "the settings sector's layout");
+
+// Settings.pace: auto measures the VGA's retrace bit at start and takes it
+// where it keeps time, the layer's own retrace from the PIT where not; port
+// and timer choose one of them.
+enum Pace : uint8_t { kPaceAuto = 0, kPacePort = 1, kPaceTimer = 2 };
+constexpr const char* kPaceNames[] = {"auto", "port", "timer"};
 
 // ---- the state record (linear 0x710) ----------------------------------------
 // Kept up to date by the resident layer, so that a test can follow the run
@@ -121,5 +145,23 @@ struct RecordHeader {
 #pragma pack(pop)
 static_assert(sizeof(RecordHeader) == 32, "the test record's header");
 constexpr uint32_t kRecordBytes = sizeof(RecordHeader) + kTextBytes + kDumpBytes;
+
+}  // namespace boot
+
+namespace boot {
+
+// ---- BOOTSHOW.ISO ---------------------------------------------------------------
+// A CD image (ISO 9660, 2048-byte sectors) that carries BOOTSHOW.IMG as its
+// El Torito boot image in floppy emulation. Its first 512 bytes are our
+// master boot record (src/boot/mbr.S), so that the same file written to a
+// stick boots as a hard disk: the record finds the image through the boot
+// catalog as a BIOS does for a CD, and loads the layer from there.
+
+constexpr uint32_t kCdSectorBytes = 2048;
+constexpr uint32_t kBootRecordSector = 17;  // the El Torito boot record volume descriptor
+constexpr char kBootRecordId[] = "\0CD001\1EL TORITO SPECIFICATION";
+constexpr uint32_t kCatalogPointerAt = 0x47;  // in it: the boot catalog's sector
+constexpr uint32_t kLoadRbaAt = 0x28;         // in the catalog: the default entry's first sector
+constexpr uint8_t kFloppyMedia = 0x02;        // the default entry's media: a 1.44 MB floppy
 
 }  // namespace boot

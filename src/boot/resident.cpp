@@ -200,6 +200,24 @@ void readsectors(uint16_t lba, uint16_t count, uint32_t to) {
     }
 }
 
+// The sectors read as readsectors, then checked against their check word
+// (layout.h): a disk shorter than the image reads back zeros, or what the
+// buffer held, without an error.
+void readwhole(uint16_t lba, uint16_t count, uint32_t to, uint16_t checkword) {
+    readsectors(lba, count, to);
+    uint16_t sum = 0;
+    for (uint16_t n = 0; n < count; n++, to += 512)
+        for (uint16_t i = 0; i < 512; i += 2) sum = (uint16_t)(sum + peekw(farp((uint16_t)(to >> 4), (uint16_t)((to & 15) + i))));
+    if (sum != checkword) {
+        say("BOOTSHOW.IMG: the disk cannot be read (sectors ");
+        saynumber(lba);
+        say(" to ");
+        saynumber((uint16_t)(lba + count - 1));
+        say(" read back wrong).");
+        failed();
+    }
+}
+
 // ---- the font service ----------------------------------------------------
 // The glyph tables at 1000:0000 as tools/mkglyphs --image writes them.
 
@@ -520,7 +538,7 @@ extern "C" void residentmain(uint32_t drive, uint32_t spt, uint32_t heads) {
     uint32_t free = (uint32_t)kGlyphSeg * 16;
     if (settings.fontservice) {
         if (free + (uint32_t)settings.glyphsectors * 512 > (uint32_t)memtop * 16) fail("not enough memory.");
-        readsectors(settings.glyphlba, settings.glyphsectors, free);
+        readwhole(settings.glyphlba, settings.glyphsectors, free, settings.glyphsum);
         free += settings.glyphbytes;
     }
     uint16_t env = (uint16_t)((free + 15) / 16);
@@ -528,7 +546,7 @@ extern "C" void residentmain(uint32_t drive, uint32_t spt, uint32_t heads) {
     uint16_t programsectors = (uint16_t)((settings.programbytes + 511) / 512);
     if ((uint32_t)psp * 16 + 0x100 + (uint32_t)programsectors * 512 > (uint32_t)memtop * 16)
         fail("not enough memory.");
-    readsectors(settings.programlba, programsectors, (uint32_t)psp * 16 + 0x100);
+    readwhole(settings.programlba, programsectors, (uint32_t)psp * 16 + 0x100, settings.programsum);
     farcopy(farp(env, 0), farptr(kEnvironment), sizeof kEnvironment);
     buildpsp(env);
 
