@@ -6,15 +6,8 @@
 # program, the glyphs of the system's own text, and the Shift-JIS table.
 option(BOOTSHOW_WEB "Build the page when emscripten is found" ON)
 
-# The page's Shift-JIS table; the tests hold it against the window's iconv.
-add_executable(mksjis tools/mksjis.cpp)
-add_custom_command(
-  OUTPUT ${BOOTSHOW_GENERATED_DIR}/sjistable.cpp
-  COMMAND mksjis ${BOOTSHOW_GENERATED_DIR}/sjistable.cpp
-  DEPENDS mksjis
-  COMMENT "Shift-JIS table from CP932"
-  VERBATIM)
-target_sources(bootshow_tests PRIVATE src/web/sjis.cpp ${BOOTSHOW_GENERATED_DIR}/sjistable.cpp)
+# The tests hold the Shift-JIS table (made with bootshow_common) against the
+# window's iconv, and the page's glyph tables against mkglyphs.
 target_compile_definitions(bootshow_tests PRIVATE BOOTSHOW_MKGLYPHS="$<TARGET_FILE:mkglyphs>"
   BOOTSHOW_UNIFONT_JP="${UNIFONT_JP}" BOOTSHOW_UNIFONT_BASE="${UNIFONT_BASE}")
 add_dependencies(bootshow_tests mkglyphs)

@@ -1,4 +1,4 @@
-// The page's tables, made at build time: the Shift-JIS of typed text
+// Tables made at build time: the Shift-JIS of typed text
 // (tools/mksjis) and the glyphs of the system's own text (tools/mkglyphs
 // --text-of).
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "host/window/sdlwindow.h"
-#include "web/sjis.h"
+#include "common/sjis.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +50,7 @@ TEST(PageShiftJis, EveryCharacterGivesTheBytesTheWindowTypes) {
     int typed = 0, differ = 0;
     for (uint32_t cp = 0x20; cp <= 0xFFFF; cp++) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-        std::string page = web::sjisbytes(cp), window = sdlwindow::textbytes(utf8(cp));
+        std::string page = common::sjisbytes(cp), window = sdlwindow::textbytes(utf8(cp));
         if (!page.empty()) typed++;
         if (page != window && differ++ < 10)
             ADD_FAILURE() << "U+" << std::hex << cp << ": page " << hex(page) << ", window " << hex(window);
@@ -72,7 +72,7 @@ TEST(PageShiftJis, KnownCodes) {
         {0x00E9, ""},              // e acute: no code in CP932, nothing typed
         {0x1F600, ""},             // beyond the plane: nothing
     };
-    for (const Case& c : cases) EXPECT_EQ(hex(web::sjisbytes(c.cp)), hex(c.bytes)) << "U+" << std::hex << c.cp;
+    for (const Case& c : cases) EXPECT_EQ(hex(common::sjisbytes(c.cp)), hex(c.bytes)) << "U+" << std::hex << c.cp;
 }
 
 // The page's glyph table keeps the double-byte codes of string literals only:

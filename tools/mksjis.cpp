@@ -53,13 +53,13 @@ int main(int argc, char** argv) {
     }
     std::fprintf(f,
                  "// Written by tools/mksjis from the C library's CP932 at build time; not to be edited.\n"
-                 "#include \"web/sjis.h\"\n\nnamespace web {\n\n"
+                 "#include \"common/sjis.h\"\n\nnamespace common {\n\n"
                  "const uint16_t sjiscount = %zu;\n\nconst uint16_t sjischars[%zu] = {",
                  chars.size(), chars.size());
     for (size_t i = 0; i < chars.size(); i++) std::fprintf(f, "%s%s0x%04X", i ? "," : "", i % 16 ? "" : "\n    ", chars[i]);
     std::fprintf(f, "};\n\nconst uint16_t sjiscodes[%zu] = {", codes.size());
     for (size_t i = 0; i < codes.size(); i++) std::fprintf(f, "%s%s0x%04X", i ? "," : "", i % 16 ? "" : "\n    ", codes[i]);
-    std::fputs("};\n\n}  // namespace web\n", f);
+    std::fputs("};\n\n}  // namespace common\n", f);
     if (std::fclose(f) != 0 || std::rename(part.c_str(), argv[1]) != 0) {
         std::fprintf(stderr, "mksjis: cannot write %s\n", argv[1]);
         std::remove(part.c_str());

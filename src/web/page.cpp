@@ -13,7 +13,7 @@
 #include "display/display.h"
 #include "web/hosts.h"
 #include "web/screen.h"
-#include "web/sjis.h"
+#include "common/sjis.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ EMSCRIPTEN_KEEPALIVE void web_run() {
 // beyond ASCII), a byte (Enter 13, Ctrl-A 1, ...), or a named extended key
 // ("F1", "Up", ...) as 0 and its scan code. Each gives back the bytes it
 // typed, for the page to tell: their count << 16, then up to two bytes.
-EMSCRIPTEN_KEEPALIVE int web_typechar(uint32_t ch) { return typed(web::sjisbytes(ch)); }
+EMSCRIPTEN_KEEPALIVE int web_typechar(uint32_t ch) { return typed(common::sjisbytes(ch)); }
 EMSCRIPTEN_KEEPALIVE int web_typebyte(int byte) { return typed(std::string(1, char(byte))); }
 EMSCRIPTEN_KEEPALIVE int web_typekey() {
     keyname[sizeof keyname - 1] = 0;

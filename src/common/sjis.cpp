@@ -1,6 +1,6 @@
-#include "web/sjis.h"
+#include "common/sjis.h"
 
-namespace web {
+namespace common {
 
 std::string sjisbytes(uint32_t ch) {
     if (ch < 0x80) return std::string(1, char(ch));
@@ -17,4 +17,4 @@ std::string sjisbytes(uint32_t ch) {
     return std::string{char(code >> 8), char(code & 0xFF)};
 }
 
-}  // namespace web
+}  // namespace common

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace web {
+namespace common {
 
 // The bytes of one Unicode character: one or two, or none when CP932 has no code for it.
 std::string sjisbytes(uint32_t ch);
@@ -18,4 +18,4 @@ extern const uint16_t sjiscount;
 extern const uint16_t sjischars[];
 extern const uint16_t sjiscodes[];
 
-}  // namespace web
+}  // namespace common
