@@ -11,6 +11,7 @@
 
 #include "author/author.h"
 #include "authortest.h"
+#include "common/resetsystem.h"
 #include "control/main.h"
 #include "display/display.h"
 #include "display/font.h"
@@ -20,16 +21,6 @@
 
 using namespace bootshow;
 
-void resetsystem() {
-    video = VideoState{};
-    palette = PaletteTable{};
-    swaprb = 0;
-    cursor = 0;
-    fontsource = FontSource{};
-    emblemstate = EmblemState{};
-    std::memset(passbuf, 0, sizeof passbuf);
-}
-
 void Bench::boot(const vpc::Profile& profile, const std::string& keys, vpc::Refresh rate) {
     std::vector<common::KeyEvent> events;
     std::string error;
@@ -37,7 +28,7 @@ void Bench::boot(const vpc::Profile& profile, const std::string& keys, vpc::Refr
     host_ = std::make_unique<host::HeadlessHost>(events);
     vpc::reset(profile, host_.get(), rate);
     host_->typeearlykeys();
-    resetsystem();
+    common::resetsystem();
     vpc::failalloc(0);
     host::setending([](int status) { throw RunEnded{status}; });
 }

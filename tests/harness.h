@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/keys.h"
+#include "common/resetsystem.h"
 #include "host/headless.h"
 #include "pc/virt/vpc.h"
 
@@ -16,9 +17,6 @@
 struct RunEnded {
     int status;
 };
-
-// Every global of the system back to its start value.
-void resetsystem();
 
 class Bench : public ::testing::Test {
 protected:
