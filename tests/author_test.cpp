@@ -20,6 +20,7 @@
 #include "author/author.h"
 #include "author/sha256.h"
 #include "authortest.h"
+#include "common/status.h"
 #include "control/main.h"
 #include "display/display.h"
 #include "host/output.h"

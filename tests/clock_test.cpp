@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "common/status.h"
 #include "common/virtualhost.h"
 #include "display/display.h"
 #include "host/gif.h"

@@ -1,6 +1,7 @@
 // The option scan and the run sequence's frame.
 #include <gtest/gtest.h>
 
+#include "common/status.h"
 #include "control/main.h"
 #include "display/display.h"
 #include "pc/virt/vpc.h"

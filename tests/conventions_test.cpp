@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 
+#include "common/status.h"
 #include "host/options.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
@@ -88,7 +89,7 @@ TEST(Options, AValueThatIsMissingOrLooksLikeAnOptionIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         Outcome r = bootshow(c.line, dir);
-        EXPECT_EQ(r.status, host::kStatusUsage);
+        EXPECT_EQ(r.status, common::kStatusUsage);
         EXPECT_EQ(r.err, c.err);
     }
     // "-" alone is a value: standard output.

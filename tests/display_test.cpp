@@ -25,7 +25,8 @@ struct Refusal {
     const char* message;
 };
 
-TEST_F(Vesa, RefusalsPrintTheirLineAndEndWithStatusOneBeforeTheModeSet) {
+// The run sequence ends with status 1 on a refusal (RunSequence).
+TEST_F(Vesa, RefusalsPrintTheirLineAndComeBackFalseBeforeTheModeSet) {
     vpc::Profile novbe, nomode, win32, gran0, gran3;
     novbe.vbe = false;
     nomode.mode101 = false;
@@ -43,14 +44,8 @@ TEST_F(Vesa, RefusalsPrintTheirLineAndEndWithStatusOneBeforeTheModeSet) {
         SCOPED_TRACE(c.name);
         boot(c.profile);
         testing::internal::CaptureStderr();
-        int status = -1;
-        try {
-            vesa();
-        } catch (const RunEnded& e) {
-            status = e.status;
-        }
+        EXPECT_FALSE(vesainit(kVesaMode));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
-        EXPECT_EQ(status, 1);
         EXPECT_EQ(machine.stats.vesamodesets, 0u);
         EXPECT_FALSE(machine.vesamode);
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/status.h"
 #include "host/gif.h"
 #include "host/options.h"
 #include "host/output.h"
@@ -172,13 +173,13 @@ TEST(FramesFolder, ARunThatFailsLeavesNoManifest) {
     int status = std::system(("trap '' XFSZ; ulimit -f 40; exec " BOOTSHOW_BIN " --headless --frames=" + dir +
                               "/frames --record=" + dir + "/run.gif /k2 2>" + dir + "/err")
                                  .c_str());
-    EXPECT_EQ(WEXITSTATUS(status), host::kStatusIoError);
+    EXPECT_EQ(WEXITSTATUS(status), common::kStatusIoError);
     EXPECT_FALSE(readframes(dir + "/frames").empty());
     EXPECT_FALSE(fs::exists(dir + "/frames/frames.ffconcat"));
     // A frame that cannot be written (a folder has its name, which the start
     // leaves alone: it is not ours): no manifest either.
     fs::create_directories(dir + "/frames2/000001.png");
-    EXPECT_EQ(runprogram("--headless --frames=" + dir + "/frames2 /k2", &err), host::kStatusIoError);
+    EXPECT_EQ(runprogram("--headless --frames=" + dir + "/frames2 /k2", &err), common::kStatusIoError);
     EXPECT_EQ(err, "bootshow: cannot write " + dir + "/frames2/000001.png: Is a directory\n");
     EXPECT_FALSE(fs::exists(dir + "/frames2/frames.ffconcat"));
     fs::remove_all(dir);

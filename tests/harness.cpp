@@ -35,7 +35,7 @@ void Bench::boot(const vpc::Profile& profile, const std::string& keys, vpc::Refr
 
 void Bench::TearDown() { host::setending(nullptr); }
 
-void Bench::vesa() { vesainit(kVesaMode); }
+void Bench::vesa() { ASSERT_TRUE(vesainit(kVesaMode)) << "the adapter refused mode 0x101"; }
 
 int Bench::runmain(std::vector<std::string> args) {
     args.insert(args.begin(), "bootshow");

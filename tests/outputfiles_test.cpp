@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/status.h"
 #include "host/options.h"
 #include "host/signals.h"
 #include "tests/harness.h"
@@ -54,7 +55,7 @@ TEST(OutputFiles, ADeviceIsWrittenDirectlyAndStaysADevice) {
     ASSERT_EQ(lstat((dir + "/null").c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced by a file";
 
-    EXPECT_EQ(runprogram("--headless --screenshot=" + dir + "/full /k2", &err), host::kStatusIoError);
+    EXPECT_EQ(runprogram("--headless --screenshot=" + dir + "/full /k2", &err), common::kStatusIoError);
     EXPECT_EQ(err, "bootshow: cannot write " + dir + "/full: No space left on device\n");
     ASSERT_EQ(lstat((dir + "/full").c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -137,7 +138,7 @@ TEST(OutputFiles, DashIsStandardOutputForTheNextToolInAPipe) {
 
 TEST(OutputFiles, AClosedStandardOutputCannotBeCreated) {
     Outcome r = shell(BOOTSHOW_BIN " --headless --record=- /k2 >&-");
-    EXPECT_EQ(r.status, host::kStatusCantCreate);
+    EXPECT_EQ(r.status, common::kStatusCantCreate);
     EXPECT_EQ(r.err, "bootshow: cannot create standard output: Bad file descriptor\n");
 }
 
@@ -150,7 +151,7 @@ TEST(OutputFiles, StandardOutputOnATerminalIsRefused) {
     EXPECT_EQ(shell("script -qec '" BOOTSHOW_BIN " --headless --record=- /k2' " + dir + "/typescript <" + dir + "/in >" +
                     dir + "/out")
                   .status,
-              host::kStatusCantCreate);
+              common::kStatusCantCreate);
     EXPECT_NE(readfile(dir + "/typescript").find("bootshow: cannot create standard output: it is a terminal"),
               std::string::npos);
     EXPECT_EQ(readfile(dir + "/typescript").find("GIF89a"), std::string::npos) << "nothing went to the terminal";
@@ -195,7 +196,7 @@ TEST(OutputFiles, CollidingOutputsAreRefusedBeforeAnythingIsDrawn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Outcome r = shell(BOOTSHOW_BIN " --headless " + c.args + " /k2");
-        EXPECT_EQ(r.status, host::kStatusUsage);
+        EXPECT_EQ(r.status, common::kStatusUsage);
         EXPECT_EQ(lines(r.err), 1u) << r.err;
         EXPECT_EQ(r.err.rfind("bootshow: " + c.options, 0), 0u) << r.err;
         EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"fx", "hard.gif", "link.gif", "x.gif"})) << "nothing is made";
@@ -216,7 +217,7 @@ TEST(OutputFiles, AFileInAFramesFolderStillToBeMadeIsAccepted) {
     // When that file cannot be made, the folder made for it goes again.
     std::string toolong = dir + "/fz/" + std::string(300, 'n') + ".png";
     EXPECT_EQ(runprogram("--headless --frames=" + dir + "/fz --screenshot=" + toolong + " /k2", &err),
-              host::kStatusCantCreate);
+              common::kStatusCantCreate);
     EXPECT_EQ(err, "bootshow: cannot create " + toolong + ": File name too long\n");
     EXPECT_FALSE(fs::exists(dir + "/fz"));
     fs::remove_all(dir);
@@ -233,10 +234,10 @@ TEST(OutputFiles, SignalsMidRunLeaveCompleteOutputsAndNoTemporaryFile) {
     const struct {
         int sig;
         int status;
-    } cases[] = {{SIGHUP, host::kStatusHangUp},
-                 {SIGINT, host::kStatusInterrupted},
-                 {SIGPIPE, host::kStatusBrokenPipe},
-                 {SIGTERM, host::kStatusTerminated}};
+    } cases[] = {{SIGHUP, common::kStatusHangUp},
+                 {SIGINT, common::kStatusInterrupted},
+                 {SIGPIPE, common::kStatusBrokenPipe},
+                 {SIGTERM, common::kStatusTerminated}};
     for (const auto& c : cases) {
         SCOPED_TRACE(strsignal(c.sig));
         std::string dir = scratchdir("signalled");
@@ -268,7 +269,7 @@ TEST(OutputFiles, APngThatCannotBeWrittenIsOneLineWithItsPath) {
     std::string dir = scratchdir("pngerror");
     // Files may grow to one block of 512 bytes: no screenshot fits.
     Outcome r = shell("trap '' XFSZ; ulimit -f 1; exec " BOOTSHOW_BIN " --headless --screenshot=" + dir + "/last.png /k2");
-    EXPECT_EQ(r.status, host::kStatusIoError);
+    EXPECT_EQ(r.status, common::kStatusIoError);
     EXPECT_EQ(r.err, "bootshow: cannot write " + dir + "/last.png: File too large\n");
     EXPECT_TRUE(treelisting(dir).empty());
     fs::remove_all(dir);
@@ -282,11 +283,11 @@ TEST(OutputFiles, AFullOrClosedStandardStreamIsNoSuccess) {
         int status;
         const char* err;
     } cases[] = {
-        {"--help >/dev/full", host::kStatusIoError, "bootshow: cannot write standard output: No space left on device\n"},
-        {"--version >/dev/full", host::kStatusIoError, "bootshow: cannot write standard output: No space left on device\n"},
-        {"--help >&-", host::kStatusIoError, "bootshow: cannot write standard output: Bad file descriptor\n"},
-        {"--frobnicate 2>&-", host::kStatusUsage, ""},
-        {"--frobnicate 2>/dev/full", host::kStatusUsage, ""},
+        {"--help >/dev/full", common::kStatusIoError, "bootshow: cannot write standard output: No space left on device\n"},
+        {"--version >/dev/full", common::kStatusIoError, "bootshow: cannot write standard output: No space left on device\n"},
+        {"--help >&-", common::kStatusIoError, "bootshow: cannot write standard output: Bad file descriptor\n"},
+        {"--frobnicate 2>&-", common::kStatusUsage, ""},
+        {"--frobnicate 2>/dev/full", common::kStatusUsage, ""},
         {"--headless --adapter=vbe=off 2>&-", 1, ""},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 
 #include "common/keys.h"
 #include "common/settings.h"
+#include "common/status.h"
 #include "host/options.h"
 #include "host/output.h"
 #include "tests/harness.h"
@@ -54,7 +55,7 @@ TEST(Program, BadOptionsAreRefusedWithOneLineAndStatus64) {
     for (const char* arg : bad) {
         SCOPED_TRACE(arg);
         std::string err;
-        EXPECT_EQ(runprogram(std::string("--headless '") + arg + "'", &err), host::kStatusUsage);
+        EXPECT_EQ(runprogram(std::string("--headless '") + arg + "'", &err), common::kStatusUsage);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(err.rfind("bootshow: ", 0), 0u) << err;
         EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
@@ -105,7 +106,7 @@ TEST(Program, FramesAreIndexedPngsNamedByRetraceWithTheDacAsPalette) {
 
 TEST(Program, AnUncreatableFramesFolderIsRefusedBeforeTheRun) {
     std::string err;
-    EXPECT_EQ(runprogram("--headless --frames=/proc/no/such/dir", &err), host::kStatusCantCreate);
+    EXPECT_EQ(runprogram("--headless --frames=/proc/no/such/dir", &err), common::kStatusCantCreate);
     EXPECT_NE(err.find("cannot create"), std::string::npos) << err;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/status.h"
 #include "display/display.h"
 #include "host/realtime.h"
 #include "host/ending.h"
@@ -118,7 +119,7 @@ TEST_F(RealTime, ASlowHostStallsTheMachineInsteadOfLosingRetraces) {
     boot();
     SlowOutput slow(30);  // longer than a frame period
     host_->addoutput(&slow);
-    bootshow::vesainit(bootshow::kVesaMode);
+    ASSERT_TRUE(bootshow::vesainit(bootshow::kVesaMode));
     bootshow::vsync();
     uint32_t first = vpc::machine.retraces;
     slow.seen.clear();
@@ -147,7 +148,7 @@ TEST_F(RealTime, HoldEndsOnlyFromOutside) {
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     host::forgetsignal();
-    EXPECT_EQ(status, host::kStatusTerminated);
+    EXPECT_EQ(status, common::kStatusTerminated);
     EXPECT_GE(vpc::machine.retraces, 15u);  // 0.3 s at 60 Hz, less what the start took
     EXPECT_LE(vpc::machine.retraces, 60u);
 }

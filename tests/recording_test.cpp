@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/status.h"
 #include "host/gif.h"
 #include "host/options.h"
 #include "host/output.h"
@@ -239,7 +240,7 @@ TEST(Outputs, SignalsEndAHeadlessRunWithCompleteOutputs) {
                     dir + "/stderr");
         run.runfor(0.5);  // the start screen, and virtual seconds of waiting on it
         run.signal(sig);
-        EXPECT_EQ(run.wait(20), sig == SIGINT ? host::kStatusInterrupted : host::kStatusTerminated);
+        EXPECT_EQ(run.wait(20), sig == SIGINT ? common::kStatusInterrupted : common::kStatusTerminated);
         EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"last.png", "run.gif", "stderr"}));
         DecodedGif gif = decodegif(dir + "/run.gif");
         ASSERT_TRUE(gif.ok) << gif.error;
@@ -266,7 +267,7 @@ TEST(Outputs, AnOutputThatCannotBeCreatedEndsTheRunBeforeAnythingIsWritten) {
         std::string good = " --record=" + dir + "/ok.gif --screenshot=" + dir + "/ok.png --frames=" + dir + "/frames";
         std::string err;
         // The bad one last: each output is checked whatever its place.
-        EXPECT_EQ(runprogram("--headless" + good + " " + c.bad, &err), host::kStatusCantCreate);
+        EXPECT_EQ(runprogram("--headless" + good + " " + c.bad, &err), common::kStatusCantCreate);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(err.rfind("bootshow: cannot create ", 0), 0u) << err;
         EXPECT_EQ(treelisting(dir), std::vector<std::string>{"adir"}) << "nothing is written";
@@ -279,7 +280,7 @@ TEST(Outputs, AnOutputThatCannotBeWrittenWholeLeavesNothingAndStatus74) {
     // Files may grow to 40 blocks of 512 bytes: the screenshot fits, the show's GIF does not.
     Outcome r = shell("trap '' XFSZ; ulimit -f 40; exec " BOOTSHOW_BIN " --headless --record=" + dir +
                       "/show.gif --screenshot=" + dir + "/last.png /k2");
-    EXPECT_EQ(r.status, host::kStatusIoError);
+    EXPECT_EQ(r.status, common::kStatusIoError);
     const std::string& err = r.err;
     EXPECT_EQ(err.rfind("bootshow: cannot write " + dir + "/show.gif: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/status.h"
 #include "display/display.h"
 #include "host/output.h"
 #include "pc/virt/vpc.h"

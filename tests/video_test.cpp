@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/status.h"
 #include "host/gif.h"
 #include "host/output.h"
 #include "host/options.h"
@@ -292,7 +293,7 @@ TEST(RecordFormat, AnUnknownExtensionIsRefusedBeforeTheRun) {
     for (const char* name : {"show.mov", "show.gif.txt", "show.GIFF", "show."}) {
         SCOPED_TRACE(name);
         Outcome r = shellwithoutdisplay(BOOTSHOW_BIN " --headless --screenshot=last.png --record=" + std::string(name) + " /k2", dir);
-        EXPECT_EQ(r.status, host::kStatusUsage);
+        EXPECT_EQ(r.status, common::kStatusUsage);
         std::string ext = std::string(name).substr(std::string(name).rfind('.'));
         EXPECT_EQ(r.err, "bootshow: --record: no format is named " + ext +
                              ": FILE.gif, .apng or .png, .mp4 (H.264), .webm (VP9), .mkv (FFV1)\n");
@@ -425,7 +426,7 @@ TEST(VideoModule, WithoutTheModuleAVideoRecordingIsRefusedBeforeTheRun) {
     fs::copy_file(BOOTSHOW_BIN, dir + "/bootshow");
     std::string lib = (fs::path(dir) / BOOTSHOW_MODULE_RELDIR).lexically_normal();
     Outcome r = shellwithoutdisplay("./bootshow --headless --screenshot=last.png --record=show.webm /k2", dir);
-    EXPECT_EQ(r.status, host::kStatusUsage);
+    EXPECT_EQ(r.status, common::kStatusUsage);
     EXPECT_EQ(r.err, "bootshow: cannot record show.webm: bootshow-video.so is neither beside the program (" + dir +
                          ") nor in " + lib + "\n");
     EXPECT_EQ(listing(dir), std::vector<std::string>{"bootshow"});
@@ -444,7 +445,7 @@ TEST(VideoModule, ARefusedVideoRecordingLeavesAnEarlierRunsFramesAndMakesNoFolde
     for (const char* folder : {"frames", "new"}) {
         SCOPED_TRACE(folder);
         Outcome r = shellwithoutdisplay("./bootshow --headless --frames=" + std::string(folder) + " --record=show.webm /k2", dir);
-        EXPECT_EQ(r.status, host::kStatusUsage);
+        EXPECT_EQ(r.status, common::kStatusUsage);
         EXPECT_EQ(listing(dir), (std::vector<std::string>{"bootshow", "frames"})) << "no new folder, no recording";
         EXPECT_EQ(listing(dir + "/frames"), frames) << "the earlier run's frames are kept";
     }
@@ -460,7 +461,7 @@ TEST(VideoOutputs, ASignalEndsTheRunWithTheVideoComplete) {
         Program run({}, "--headless --keys=100000000:x --record=" + path + " /w", dir + "/stderr");
         run.runfor(0.5);  // the start screen, and virtual seconds of waiting on it
         run.signal(SIGTERM);
-        EXPECT_EQ(run.wait(20), host::kStatusTerminated);
+        EXPECT_EQ(run.wait(20), common::kStatusTerminated);
         EXPECT_EQ(listing(dir), (std::vector<std::string>{"run" + std::string(ext), "stderr"}));
         DecodedVideo video = decodevideo(path);
         ASSERT_TRUE(video.ok) << video.error;
@@ -476,7 +477,7 @@ TEST(VideoOutputs, AVideoThatCannotBeWrittenWholeLeavesNothingAndStatus74) {
     Outcome r = shellwithoutdisplay("sh -c \"trap '' XFSZ; ulimit -f 40; exec " BOOTSHOW_BIN
                       " --headless --record=show.mp4 --screenshot=last.png /k2\"",
                       dir);
-    EXPECT_EQ(r.status, host::kStatusIoError);
+    EXPECT_EQ(r.status, common::kStatusIoError);
     EXPECT_EQ(r.err.rfind("bootshow: cannot write show.mp4: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(listing(dir), std::vector<std::string>{"last.png"}) << "no partial video, no temporary file";

@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/status.h"
 #include "host/options.h"
 #include "host/output.h"
 #include "host/signals.h"
@@ -366,7 +367,7 @@ TEST_F(WindowRun, ShowsTheHeadlessPicturesAndTakesKeysUpToTheClosingQuotation) {
     EXPECT_TRUE(run.running());
     EXPECT_TRUE(waitfor(10, [&] { return x_.title(x_.findwindow()) == "bootshow: holding"; }));
     x_.closewindow(x_.findwindow());
-    EXPECT_EQ(run.wait(10), host::kStatusClosed);
+    EXPECT_EQ(run.wait(10), common::kStatusClosed);
     EXPECT_TRUE(readpngrgb(dir_ + "/last.png") == ref.closing);
     DecodedGif gif = decodegif(dir_ + "/run.gif");
     ASSERT_TRUE(gif.ok) << gif.error;
@@ -405,7 +406,7 @@ TEST_F(WindowRun, FullScreenCentresTheScaledPictureOnBlack) {
         });
         EXPECT_TRUE(ok) << "window " << width << " x " << height;
         run.signal(SIGTERM);
-        EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+        EXPECT_EQ(run.wait(10), common::kStatusTerminated);
     }
 }
 
@@ -428,7 +429,7 @@ TEST_F(WindowRun, TheWindowClosesWhenTheTextModeComesBack) {
 TEST_F(WindowRun, SignalsEndTheRunWithCompleteOutputs) {
     struct Case {
         int sig, status;
-    } cases[] = {{SIGINT, host::kStatusInterrupted}, {SIGTERM, host::kStatusTerminated}};
+    } cases[] = {{SIGINT, common::kStatusInterrupted}, {SIGTERM, common::kStatusTerminated}};
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.sig));
         std::string gifpath = dir_ + "/run.gif", pngpath = dir_ + "/last.png";
@@ -455,7 +456,7 @@ TEST_F(WindowRun, RefusalsOpenNoWindow) {
     } cases[] = {
         {"--adapter=vbe=off", 1, "VESA BIOS - Not found.\n"},
         {"--adapter=mode101=off", 1, "VESA Mode [0101] - Not available.\n"},
-        {"--record=/proc/no/such/run.gif", host::kStatusCantCreate,
+        {"--record=/proc/no/such/run.gif", common::kStatusCantCreate,
          "bootshow: cannot create /proc/no/such/run.gif: No such file or directory\n"},
     };
     {
@@ -464,7 +465,7 @@ TEST_F(WindowRun, RefusalsOpenNoWindow) {
         Program run({"DISPLAY=" + x_.display()}, "", dir_ + "/stderr");
         EXPECT_TRUE(waitfor(20, [&] { return x_.findwindow() != 0; }));
         run.signal(SIGTERM);
-        EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+        EXPECT_EQ(run.wait(10), common::kStatusTerminated);
         XSync(x_.dpy(), False);
         EXPECT_GT(x_.created(), 0);
     }
@@ -517,7 +518,7 @@ TEST_F(WindowRun, AScaleLargerThanTheDesktopIsClampedWithOneLine) {
     Program run({"DISPLAY=" + x_.display()}, "--scale=5 /w", dir_ + "/stderr");
     EXPECT_TRUE(windowshows({&start}, 20, 2));
     run.signal(SIGTERM);
-    EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+    EXPECT_EQ(run.wait(10), common::kStatusTerminated);
     EXPECT_EQ(readfile(dir_ + "/stderr"),
               "bootshow: --scale=5 is larger than the desktop (1600 x 1200): the window opens at scale 2\n");
 }
@@ -575,7 +576,7 @@ TEST_F(ManagedWindowRun, AltEnterAndF11ToggleFullScreenAndBackWithoutReachingThe
         EXPECT_TRUE(titled("bootshow: waiting for a key"));
         EXPECT_TRUE(run.running());
         run.signal(SIGTERM);
-        EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+        EXPECT_EQ(run.wait(10), common::kStatusTerminated);
         EXPECT_EQ(readfile(dir_ + "/stderr"), "");
     }
 }
@@ -613,7 +614,7 @@ TEST_F(ManagedWindowRun, AResizeMaximiseAndTheManagersFullScreenRefitTheScale) {
         EXPECT_TRUE(showscentred(start, 1300, 970)) << "out of it";
         EXPECT_TRUE(run.running());
         run.signal(SIGTERM);
-        EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+        EXPECT_EQ(run.wait(10), common::kStatusTerminated);
     }
 }
 
@@ -647,7 +648,7 @@ TEST_F(ManagedWindowRun, CtrlF5AndPrintScreenSaveTheDisplayedPictureAsAnIndexedP
     }
     EXPECT_TRUE(titled("bootshow: waiting for a key")) << "the keys did not reach the show";
     run.signal(SIGTERM);
-    EXPECT_EQ(run.wait(10), host::kStatusTerminated);
+    EXPECT_EQ(run.wait(10), common::kStatusTerminated);
 }
 
 TEST_F(ManagedWindowRun, PauseFreezesThePictureAndTheShowGoesOnWhereItStopped) {
@@ -722,7 +723,7 @@ TEST_F(ManagedWindowRun, LosingTheXConnectionEndsTheRunWithCompleteOutputsAndSta
         ASSERT_TRUE(waitfor(30, [&] { return fs::exists(frames) && std::distance(fs::directory_iterator(frames), {}) > 30; }));
         if (c.ownserver) stopxvfb(server);
         else ASSERT_EQ(sh("DISPLAY=" + display + " xdotool windowkill " + std::to_string(x_.findwindow())), 0);
-        EXPECT_EQ(run.wait(20), host::kStatusLost);
+        EXPECT_EQ(run.wait(20), common::kStatusLost);
         EXPECT_EQ(readfile(dir_ + "/stderr"), "bootshow: the connection to the display " + display + " was lost\n");
         DecodedGif decoded = decodegif(gif);
         ASSERT_TRUE(decoded.ok) << decoded.error;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/status.h"
+
 namespace common {
 
 VirtualHost::VirtualHost(std::vector<KeyEvent> script) : script_(std::move(script)) {}

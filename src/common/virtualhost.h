@@ -11,9 +11,6 @@
 
 namespace common {
 
-// The status of a run that the watchdog ended.
-constexpr int kStatusStopped = 3;
-
 class VirtualHost : public vpc::Host {
 public:
     static constexpr uint64_t kPollCost = 1000;           // ns of machine time per poll

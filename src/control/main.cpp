@@ -47,7 +47,7 @@ static void startscreen() {
 int main(int argc, char** argv) {
     Options o = scanoptions(argc, argv);
     int16_t saved = getvmode();
-    vesainit(kVesaMode);
+    if (!vesainit(kVesaMode)) return kStatusRefused;
     gcls(0);
     if (o.start) startscreen();
     for (int16_t i = 0; i < 9; i++) setpal(i, startpalette[i][0], startpalette[i][1], startpalette[i][2]);
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     fadepal();
     waitvsync(30);
     banner();
-    if (o.leave == 2) return 2;  // mode 0x101 and the banner stay on the screen
+    if (o.leave == 2) return kStatusBanner;  // mode 0x101 and the banner stay on the screen
     if (o.leave == 0) {
         waitkey();
         if (o.author && authorpass()) closing();

@@ -74,7 +74,7 @@ extern VideoState video;
 constexpr uint16_t kVesaMode = 0x0101;
 
 // VESA mode selection and the BIOS video mode.
-void vesainit(uint16_t mode);  // returns only on success; else its message and status 1
+bool vesainit(uint16_t mode);  // false, after its message, when the adapter refuses the mode
 int16_t getvmode();
 int16_t setvmode(int16_t mode);
 

@@ -13,14 +13,14 @@ static void pointat(Regs& r, const void* block) {
     r.di = fpoff(p);
 }
 
-void vesainit(uint16_t mode) {
+bool vesainit(uint16_t mode) {
     Regs r{};
     r.ax = 0x4F00;
     pointat(r, &vbeinfo);
     intr(0x10, r);
     if (r.ax != 0x004F) {
         errorf("VESA BIOS - Not found.\n");
-        quit(1);
+        return false;
     }
 
     ModeInfoBlock& info = video.mode;
@@ -31,16 +31,16 @@ void vesainit(uint16_t mode) {
     intr(0x10, r);
     if (!(info.ModeAttributes & 1)) {
         errorf("VESA Mode [%04x] - Not available.\n", mode);
-        quit(1);
+        return false;
     }
     if (info.WinSize != 64) {
         errorf("VESA Winsize [%d Kb] - .\n", (int16_t)info.WinSize);
-        quit(1);
+        return false;
     }
     // The bank step must be a whole number of granules: 64, 32, 16, ... 1 KB.
     if (info.WinGranularity == 0 || 64 % info.WinGranularity != 0) {
         errorf("VESA Granularity [%d Kb] - .\n", (int16_t)info.WinGranularity);
-        quit(1);
+        return false;
     }
 
     r = Regs{};
@@ -50,6 +50,7 @@ void vesainit(uint16_t mode) {
 
     video.bankstep = (uint16_t)(64u / info.WinGranularity);
     video.pitch = info.BytesPerScanLine;
+    return true;
 }
 
 int16_t getvmode() { return peekb(farp(0x0040, 0x0049)); }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/printable.h"
+#include "common/status.h"
 #include "control/main.h"
 #include "host/ending.h"
 #include "host/gif.h"
@@ -57,7 +58,7 @@ struct Outputs {
 void addrecord(Outputs& outputs, const std::string& path, host::RecordFormat format, const host::HostOptions& o) {
     std::string error;
     std::unique_ptr<host::Output> recorder = host::makerecorder({path, format, o.refresh, o.recordscale, o.loop}, error);
-    if (!recorder) fail(host::kStatusUsage, error);
+    if (!recorder) fail(common::kStatusUsage, error);
     if (format == host::RecordFormat::gif) outputs.gif = static_cast<host::GifRecorder*>(recorder.get());
     outputs.all.push_back(std::move(recorder));
 }
@@ -67,11 +68,11 @@ void addrecord(Outputs& outputs, const std::string& path, host::RecordFormat for
 // make) before the frames folder is made or cleared.
 Outputs makeoutputs(const host::HostOptions& o) {
     std::string error;
-    if (!host::checkcollisions(o, error)) fail(host::kStatusUsage, error);
-    if (!host::checkoutputfiles(o, error)) fail(host::kStatusCantCreate, error);
+    if (!host::checkcollisions(o, error)) fail(common::kStatusUsage, error);
+    if (!host::checkoutputfiles(o, error)) fail(common::kStatusCantCreate, error);
     Outputs outputs;
     if (!o.record.empty()) addrecord(outputs, o.record, o.recordformat, o);
-    if (!o.frames.empty() && !host::prepareframes(o, error)) fail(host::kStatusCantCreate, error);
+    if (!o.frames.empty() && !host::prepareframes(o, error)) fail(common::kStatusCantCreate, error);
     if (!o.screenshot.empty()) outputs.all.push_back(std::make_unique<host::Screenshot>(o.screenshot, o.recordscale));
     if (!o.frames.empty()) {
         auto frames = std::make_unique<host::FrameWriter>(o.frames, o.refresh);
@@ -126,9 +127,9 @@ std::unique_ptr<vpc::Host> poweron(std::unique_ptr<MachineHost> host, const Outp
     if (ok && defaultrecord && outputs.gif->frameswritten() > 0) {
         std::fprintf(stderr, "bootshow: no display: the show is in %s\n", absolute(kDefaultRecord).c_str());
         // There the wait for a key that nobody can type is the show's normal end.
-        if (status == common::kStatusStopped) status = 0;
+        if (status == common::kStatusStopped) status = common::kStatusDone;
     }
-    std::exit(ok ? status : host::kStatusIoError);
+    std::exit(ok ? status : common::kStatusIoError);
 }
 
 // The system's own main, with the arguments that are not this program's.
@@ -145,10 +146,10 @@ int main(int argc, char** argv) {
     host::guardstandardstreams();
     host::HostOptions o;
     std::string error;
-    if (!host::parseoptions(argc, argv, o, error)) fail(host::kStatusUsage, error);
+    if (!host::parseoptions(argc, argv, o, error)) fail(common::kStatusUsage, error);
     if (o.help || o.version) {
         std::string text = o.help ? host::helptext() : host::versiontext(BOOTSHOW_VERSION);
-        if (!host::writestandardoutput(text, error)) fail(host::kStatusIoError, error);
+        if (!host::writestandardoutput(text, error)) fail(common::kStatusIoError, error);
         return 0;
     }
 
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
     // Without a display and without outputs the show goes into a GIF.
     bool defaultrecord = !window && !o.headless && outputs.all.empty();
     if (defaultrecord) {
-        if (!host::cancreate(kDefaultRecord, error)) fail(host::kStatusCantCreate, error);
+        if (!host::cancreate(kDefaultRecord, error)) fail(common::kStatusCantCreate, error);
         addrecord(outputs, kDefaultRecord, host::RecordFormat::gif, o);
     }
     bool recording = !o.record.empty() || defaultrecord;

@@ -13,10 +13,6 @@
 
 namespace host {
 
-constexpr int kStatusUsage = 64;      // a bad option or value
-constexpr int kStatusCantCreate = 73; // an output file cannot be created
-constexpr int kStatusIoError = 74;    // an output could not be written whole
-
 struct HostOptions {
     bool help = false, version = false;
     bool headless = false, fullscreen = false;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/status.h"
 #include "host/ending.h"
 #include "host/signals.h"
 
@@ -135,7 +136,7 @@ static void savepicture(const vpc::Picture& pic) {
 
 void RealTimeHost::takeevents(const WindowEvents& events, const vpc::Picture& pic) {
     vpc::typekeys(events.keys);
-    if (events.closed) endrun(kStatusClosed);
+    if (events.closed) endrun(common::kStatusClosed);
     if (pic.pixels)
         for (int i = 0; i < events.saves; i++) savepicture(pic);
     if (events.pauses % 2) pausing_ = !pausing_;
@@ -163,7 +164,7 @@ void RealTimeHost::modeset(uint16_t mode) {
         std::string error;
         if (!window_->open(error)) {
             std::fprintf(stderr, "bootshow: %s\n", error.c_str());
-            endrun(kStatusNoWindow);
+            endrun(common::kStatusNoWindow);
         }
     } else {
         window_->close();

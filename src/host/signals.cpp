@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "common/status.h"
 #include "host/ending.h"
 
 namespace host {
@@ -10,7 +11,7 @@ static volatile std::sig_atomic_t caught;
 
 static const int kCaught[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
 
-static void note(int sig) { caught = 128 + sig; }
+static void note(int sig) { caught = common::kStatusSignal + sig; }
 
 void catchsignals() {
     struct sigaction sa = {};

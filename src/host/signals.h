@@ -7,11 +7,6 @@
 
 namespace host {
 
-constexpr int kStatusHangUp = 129;       // SIGHUP: 128 + 1
-constexpr int kStatusInterrupted = 130;  // SIGINT: 128 + 2
-constexpr int kStatusBrokenPipe = 141;   // SIGPIPE: 128 + 13
-constexpr int kStatusTerminated = 143;   // SIGTERM: 128 + 15
-
 // From now on those signals are noted instead of killing the process; one
 // that was ignored when the program started (nohup's SIGHUP) stays ignored.
 void catchsignals();

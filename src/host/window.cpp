@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/status.h"
 #include "host/ending.h"
 #include "host/module.h"
 
@@ -19,7 +20,7 @@ static bool envset(const char* name) {
 // The connection to the display broke: the run ends at once, its outputs finished.
 static void lostdisplay(const std::string& why) {
     std::fprintf(stderr, "bootshow: %s\n", why.c_str());
-    endrun(kStatusLost);
+    endrun(common::kStatusLost);
 }
 
 std::unique_ptr<Window> finddesktop(WindowSettings settings, std::string& why) {

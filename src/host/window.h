@@ -12,10 +12,6 @@
 
 namespace host {
 
-constexpr int kStatusClosed = 4;      // the window was closed
-constexpr int kStatusNoWindow = 5;    // the window could not be opened
-constexpr int kStatusLost = 6;        // the connection to the display was lost
-
 // What the window's title says the program is doing.
 enum class RunState { playing, paused, waiting, holding };
 

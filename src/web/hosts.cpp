@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/status.h"
 #include "web/glue.h"
 #include "web/screen.h"
 

@@ -9,6 +9,7 @@
 
 #include "common/keys.h"
 #include "common/settings.h"
+#include "common/status.h"
 #include "control/main.h"
 #include "display/display.h"
 #include "web/hosts.h"
@@ -109,6 +110,21 @@ EMSCRIPTEN_KEEPALIVE int web_options() {
                (o.start ? 16 : 0);
     bootshow::swaprb = swapped;  // the run's own scan sets it again
     return bits;
+}
+
+// The exit statuses that the page tells apart (common/status.h), by name, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* web_statuses() {
+    static const std::string json = [] {
+        const std::pair<const char*, int> statuses[] = {
+            {"done", common::kStatusDone},       {"refused", common::kStatusRefused}, {"banner", common::kStatusBanner},
+            {"stopped", common::kStatusStopped}, {"usage", common::kStatusUsage},     {"aborted", common::kStatusAborted},
+        };
+        std::string text;
+        for (const auto& [name, status] : statuses)
+            text += (text.empty() ? "{\"" : ",\"") + std::string(name) + "\":" + std::to_string(status);
+        return text + "}";
+    }();
+    return json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int web_scale() { return int(settings.scale); }

@@ -97,19 +97,26 @@
     return {pixels: m.HEAPU8.slice(p, p + W * H), dac: m.HEAPU8.slice(d, d + 768)};
   }
 
+  // The exit statuses by name, as the machine's side numbers them (web_statuses):
+  // they are the same in every machine the page makes, so the first one tells them.
+  let statuses = null;
   const endings = {
-    0: 'The show ended and the text mode was restored.',
-    1: 'The display adapter was refused.',
-    2: 'The show ended with the banner left on the screen (/K2).',
-    3: 'The key script ran dry and the program waited for a key, or held its screen, for one second.',
+    done: 'The show ended and the text mode was restored.',
+    refused: 'The display adapter was refused.',
+    banner: 'The show ended with the banner left on the screen (/K2).',
+    stopped: 'The key script ran dry and the program waited for a key, or held its screen, for one second.',
   };
+  function ending(status) {
+    const name = Object.keys(endings).find((name) => statuses[name] === status);
+    return name ? endings[name] : 'The program ended.';
+  }
 
   function ended(r, status, held) {
     if (r.dead) return;
     r.ended = true;
     api.status = status;
     $('endtext').textContent =
-      (held ? 'The closing quotation holds the screen.' : endings[status] || 'The program ended.') +
+      (held ? 'The closing quotation holds the screen.' : ending(status)) +
       ' Exit status ' + status + '.';
     $('ended').hidden = false;
     $('state').textContent = '';
@@ -119,7 +126,8 @@
     if (r.dead || r.ended) return;
     r.ended = true;
     say('The virtual PC stopped: ' + what);
-    api.status = 134;  // as a shell reports a program that aborted
+    // As a shell reports a program that aborted; a machine that never loaded has no status.
+    if (statuses) api.status = statuses.aborted;
   }
 
   function say(line) {
@@ -163,6 +171,7 @@
       printErr: (line) => r.dead || say(line),
       onAbort: (what) => stopped(r, what),
     });
+    if (!statuses) statuses = JSON.parse(m.ccall('web_statuses', 'string', [], []));
     if (r.dead) return;  // restarted while it loaded
     r.mod = m;
     const error = configure(m);
@@ -170,7 +179,7 @@
       say(error);
       $('state').textContent = '';
       r.ended = true;
-      api.status = 64;  // the command line's status for a bad option
+      api.status = statuses.usage;  // the command line's status for a bad option
       return;
     }
     const bits = m._web_options();

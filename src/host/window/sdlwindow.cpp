@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/keys.h"
+#include "common/status.h"
 #include "host/output.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -38,7 +39,7 @@ static int connectionlost(Display* dpy) {
     std::string why = std::string("the connection to the display ") + DisplayString(dpy) + " was lost";
     if (onlost) onlost(why);
     std::fprintf(stderr, "bootshow: %s\n", why.c_str());
-    std::_Exit(host::kStatusLost);
+    std::_Exit(common::kStatusLost);
 }
 
 // Why SDL could not start on the display the environment names.
