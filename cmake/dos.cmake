@@ -96,10 +96,9 @@ function(dos_program name)
   add_dependencies(dos_${name} dos_runtime)
 endfunction()
 
-# The DOS runtime: start-up, seam, library. entry.cpp hands over to the system.
+# The DOS runtime: start-up, seam, library.
 file(GLOB DOS_RUNTIME CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/src/pc/dos/*.cpp" "${CMAKE_SOURCE_DIR}/src/pc/dos/*.S")
-list(REMOVE_ITEM DOS_RUNTIME "${CMAKE_SOURCE_DIR}/src/pc/dos/entry.cpp")
 set(DOS_RUNTIME_OBJECTS "")
 foreach(src ${DOS_RUNTIME})
   dos_object("${src}" obj)
@@ -107,13 +106,10 @@ foreach(src ${DOS_RUNTIME})
 endforeach()
 add_custom_target(dos_runtime DEPENDS ${DOS_RUNTIME_OBJECTS})
 
-file(GLOB_RECURSE DOS_SYSTEM CONFIGURE_DEPENDS
-  "${CMAKE_SOURCE_DIR}/src/control/*.cpp" "${CMAKE_SOURCE_DIR}/src/display/*.cpp"
-  "${CMAKE_SOURCE_DIR}/src/raster/*.cpp" "${CMAKE_SOURCE_DIR}/src/show/*.cpp"
-  "${CMAKE_SOURCE_DIR}/src/author/*.cpp")
-
+# The system (CMakeLists.txt's SYSTEM_SOURCES) and the program's entry (src/dos).
+file(GLOB DOS_ENTRY CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/dos/*.cpp")
 dos_program(bootshow OUTPUT "${CMAKE_BINARY_DIR}/BOOTSHOW.COM" LIMIT ${DOS_SIZE_LIMIT}
-  SOURCES ${DOS_SYSTEM} "${CMAKE_SOURCE_DIR}/src/pc/dos/entry.cpp")
+  SOURCES ${SYSTEM_SOURCES} ${DOS_ENTRY})
 
 # The test programs that run beside it in DOSBox.
 set(DOS_TESTDIR "${CMAKE_SOURCE_DIR}/tests/dos")
@@ -123,7 +119,7 @@ dos_program(keyfeed OUTPUT "${DOS_DIR}/KEYFEED.COM"
   SOURCES "${DOS_TESTDIR}/keyfeed.cpp" "${DOS_TESTDIR}/keyhook.S")
 dos_program(rttest OUTPUT "${DOS_DIR}/RTTEST.COM" SOURCES "${DOS_TESTDIR}/rttest.cpp")
 # The raster routines alone, for the roads comparison test's DOS leg.
-dos_program(roads OUTPUT "${DOS_DIR}/ROADS.COM" SOURCES ${DOS_SYSTEM} "${DOS_TESTDIR}/roads.cpp")
+dos_program(roads OUTPUT "${DOS_DIR}/ROADS.COM" SOURCES ${SYSTEM_SOURCES} "${DOS_TESTDIR}/roads.cpp")
 dos_program(profile OUTPUT "${DOS_DIR}/PROFILE.COM"
   SOURCES "${DOS_TESTDIR}/profile.cpp" "${DOS_TESTDIR}/profhook.S")
 

@@ -25,17 +25,17 @@ endif()
 set(WEB_OUT ${CMAKE_BINARY_DIR}/web)
 
 # The page downloads only the glyphs that the system's text can draw.
-file(GLOB WEB_TEXT_SOURCES CONFIGURE_DEPENDS
-  src/control/*.cpp src/display/*.cpp src/raster/*.cpp src/show/*.cpp src/author/*.cpp)
 add_custom_command(
   OUTPUT ${BOOTSHOW_GENERATED_DIR}/webglyphs.cpp
-  COMMAND mkglyphs ${BOOTSHOW_GENERATED_DIR}/webglyphs.cpp ${UNIFONT_JP} ${UNIFONT_BASE} --text-of ${WEB_TEXT_SOURCES}
-  DEPENDS mkglyphs ${UNIFONT_JP} ${UNIFONT_BASE} ${WEB_TEXT_SOURCES}
+  COMMAND mkglyphs ${BOOTSHOW_GENERATED_DIR}/webglyphs.cpp ${UNIFONT_JP} ${UNIFONT_BASE} --text-of ${SYSTEM_SOURCES}
+  DEPENDS mkglyphs ${UNIFONT_JP} ${UNIFONT_BASE} ${SYSTEM_SOURCES}
   COMMENT "Glyph tables of the system's text, for the page"
   VERBATIM)
 add_custom_target(web_generated DEPENDS ${BOOTSHOW_GENERATED_DIR}/sjistable.cpp ${BOOTSHOW_GENERATED_DIR}/webglyphs.cpp)
 
 include(ExternalProject)
+# A list goes through the configure command with , between its items.
+string(REPLACE ";" "," _web_system_dirs "${BOOTSHOW_SYSTEM_DIRS}")
 ExternalProject_Add(web
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/src/web
   BINARY_DIR ${CMAKE_BINARY_DIR}/web-build
@@ -43,6 +43,8 @@ ExternalProject_Add(web
     ${BOOTSHOW_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -G ${CMAKE_GENERATOR}
     -DBOOTSHOW_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DBOOTSHOW_GENERATED_DIR=${BOOTSHOW_GENERATED_DIR}
     -DBOOTSHOW_WEB_OUT=${WEB_OUT} -DBOOTSHOW_NODE_PATH=${BOOTSHOW_NODE_PATH}
+    -DBOOTSHOW_SYSTEM_DIRS=${_web_system_dirs}
+  LIST_SEPARATOR ,
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   DEPENDS web_generated)

@@ -6,8 +6,8 @@
 // program ends, the screen shows its status and a key restarts the machine.
 #include "boot/resident.h"
 
-#include "display/display.h"
 #include "pc/rt.h"
+#include "pc/vbe.h"
 
 using bootshow::FarPtr;
 using bootshow::farp;
@@ -259,7 +259,7 @@ bool graphicsmode() {
     Regs r{};
     r.ax = 0x4F03;
     bios(0x10, r);
-    if (r.ax == 0x004F && (r.bx & 0x3FFF) >= 0x100) return true;
+    if (r.ax == bootshow::kVbeOk && (r.bx & 0x3FFF) >= 0x100) return true;
     r = Regs{};
     r.ax = 0x0F00;
     bios(0x10, r);
@@ -271,7 +271,7 @@ bool graphicsmode() {
 
 uint8_t buffer[4096];  // zeros, or what goes to extended memory next
 bootshow::ModeInfoBlock modeinfo;
-uint8_t vbeinfo[512];
+bootshow::Vbe2InfoBlock vbeinfo;
 
 // INT 15h AH = 87h: n bytes (even, at most 64 KB) between linear addresses.
 void blockmove(uint32_t from, uint32_t to, uint32_t n) {
@@ -326,19 +326,19 @@ void record() {
     h.state = runstate.state;
     h.status = runstate.status;
     Regs r{};
-    memcpy(vbeinfo, "VBE2", 4);
+    memcpy(vbeinfo.info.VbeSignature, "VBE2", 4);
     r.ax = 0x4F00;
     r.es = ourseg();
-    r.di = (uint16_t)(uintptr_t)vbeinfo;
+    r.di = (uint16_t)(uintptr_t)&vbeinfo;
     bios(0x10, r);
-    if (r.ax == 0x004F) h.vbeversion = (uint16_t)(vbeinfo[4] | vbeinfo[5] << 8);
+    if (r.ax == bootshow::kVbeOk) h.vbeversion = vbeinfo.info.VbeVersion;
     r = Regs{};
     r.ax = 0x4F01;
     r.cx = bootshow::kVesaMode;
     r.es = ourseg();
     r.di = (uint16_t)(uintptr_t)&modeinfo;
     bios(0x10, r);
-    bool hasmode = r.ax == 0x004F && modeinfo.WinGranularity != 0 && 64 % modeinfo.WinGranularity == 0;
+    bool hasmode = r.ax == bootshow::kVbeOk && modeinfo.WinGranularity != 0 && 64 % modeinfo.WinGranularity == 0;
     if (hasmode) {
         h.winaattributes = modeinfo.WinAAttributes;
         h.winbattributes = modeinfo.WinBAttributes;
@@ -350,12 +350,12 @@ void record() {
     r = Regs{};
     r.ax = 0x4F03;
     bios(0x10, r);
-    state[0] = r.ax == 0x004F ? r.bx : 0xFFFF;
+    state[0] = r.ax == bootshow::kVbeOk ? r.bx : 0xFFFF;
     r = Regs{};
     r.ax = 0x4F07;
     r.bx = 0x0001;  // get display start
     bios(0x10, r);
-    state[1] = r.ax == 0x004F ? r.dx : 0xFFFF;
+    state[1] = r.ax == bootshow::kVbeOk ? r.dx : 0xFFFF;
 
     uint32_t at = kRecordLinear + sizeof h;
     blockmove(0xB8000, at, kTextBytes);

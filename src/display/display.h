@@ -2,64 +2,12 @@
 // the two pages, the palette and the DAC, retrace timing and the keyboard.
 #pragma once
 
-#include <stddef.h>
 #include <stdint.h>
 
 #include "pc/pc.h"
+#include "pc/vbe.h"
 
 namespace bootshow {
-
-#pragma pack(push, 1)
-// The VBE mode information block, byte for byte as the BIOS fills it.
-struct ModeInfoBlock {
-    uint16_t ModeAttributes;     // +0  bit 0: mode supported by the hardware
-    uint8_t WinAAttributes;      // +2
-    uint8_t WinBAttributes;      // +3
-    uint16_t WinGranularity;     // +4  KB
-    uint16_t WinSize;            // +6  KB
-    uint16_t WinASegment;        // +8
-    uint16_t WinBSegment;        // +10
-    uint32_t WinFuncPtr;         // +12 offset in the low word, segment in the high word
-    uint16_t BytesPerScanLine;   // +16
-    uint16_t XResolution;        // +18
-    uint16_t YResolution;        // +20
-    uint8_t XCharSize;           // +22
-    uint8_t YCharSize;           // +23
-    uint8_t NumberOfPlanes;      // +24
-    uint8_t BitsPerPixel;        // +25
-    uint8_t NumberOfBanks;       // +26
-    uint8_t MemoryModel;         // +27 4: packed pixel
-    uint8_t BankSize;            // +28
-    uint8_t NumberOfImagePages;  // +29
-    uint8_t Reserved;            // +30
-    uint8_t rest[225];           // +31 later VBE fields, not read
-};
-
-// The VBE controller information block; only the call's status is used.
-struct VbeInfoBlock {
-    char VbeSignature[4];   // +0  "VESA"
-    uint16_t VbeVersion;    // +4  0x0200 for 2.0
-    uint32_t OemStringPtr;  // +6
-    uint32_t Capabilities;  // +10
-    uint32_t VideoModePtr;  // +14 word list ending in 0xFFFF
-    uint16_t TotalMemory;   // +18 in 64 KB units
-    uint8_t rest[236];      // +20
-};
-#pragma pack(pop)
-
-static_assert(sizeof(ModeInfoBlock) == 256, "ModeInfoBlock is 256 bytes");
-static_assert(offsetof(ModeInfoBlock, WinGranularity) == 4, "");
-static_assert(offsetof(ModeInfoBlock, WinSize) == 6, "");
-static_assert(offsetof(ModeInfoBlock, WinASegment) == 8, "");
-static_assert(offsetof(ModeInfoBlock, WinFuncPtr) == 12, "");
-static_assert(offsetof(ModeInfoBlock, BytesPerScanLine) == 16, "");
-static_assert(offsetof(ModeInfoBlock, XResolution) == 18, "");
-static_assert(offsetof(ModeInfoBlock, YResolution) == 20, "");
-static_assert(offsetof(ModeInfoBlock, MemoryModel) == 27, "");
-static_assert(offsetof(ModeInfoBlock, Reserved) == 30, "");
-static_assert(sizeof(VbeInfoBlock) == 256, "VbeInfoBlock is 256 bytes");
-static_assert(offsetof(VbeInfoBlock, VideoModePtr) == 14, "");
-static_assert(offsetof(VbeInfoBlock, TotalMemory) == 18, "");
 
 // The active mode and the state of the window and the pages.
 struct VideoState {
@@ -70,8 +18,6 @@ struct VideoState {
     uint32_t drawbase;      // byte offset of the draw page: 0 or YResolution x pitch
 };
 extern VideoState video;
-
-constexpr uint16_t kVesaMode = 0x0101;
 
 // VESA mode selection and the BIOS video mode.
 bool vesainit(uint16_t mode);  // false, after its message, when the adapter refuses the mode

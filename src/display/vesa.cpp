@@ -18,7 +18,7 @@ bool vesainit(uint16_t mode) {
     r.ax = 0x4F00;
     pointat(r, &vbeinfo);
     intr(0x10, r);
-    if (r.ax != 0x004F) {
+    if (r.ax != kVbeOk) {
         errorf("VESA BIOS - Not found.\n");
         return false;
     }

@@ -160,7 +160,7 @@ void RealTimeHost::pause(const vpc::Picture& pic) {
 void RealTimeHost::modeset(uint16_t mode) {
     if (!window_) return;
     uint64_t since = monotonic();
-    if (mode == 0x0101) {
+    if (mode == bootshow::kVesaMode) {
         std::string error;
         if (!window_->open(error)) {
             std::fprintf(stderr, "bootshow: %s\n", error.c_str());

@@ -36,7 +36,7 @@ void Screen::scanned(uint32_t n, const vpc::Picture& pic) {
 }
 
 void Screen::modeset(uint16_t mode) {
-    if (mode == 0x0101 || !have_) return;
+    if (mode == bootshow::kVesaMode || !have_) return;
     have_ = false;
     newpixels_ = true;
     web_picture(vpc::machine.retraces);

@@ -3,9 +3,9 @@
 // bytes, read through window A bank by bank), the DAC registers 0 to 255
 // (768 bytes of 6-bit levels), the VGA BIOS 8 x 16 font (4096 bytes), and
 // two words: the current VBE mode and the first displayed scan line.
-#include "display/display.h"
 #include "pc/dos/dos.h"
 #include "pc/rt.h"
+#include "pc/vbe.h"
 
 using bootshow::farp;
 using bootshow::farptr;
@@ -58,7 +58,7 @@ int dos::appmain(int argc, char** argv) {
     r.cx = bootshow::kVesaMode;
     pointat(r, &info);
     bootshow::intr(0x10, r);
-    if (r.ax != 0x004F || info.WinGranularity == 0) fail("no VBE mode information");
+    if (r.ax != bootshow::kVbeOk || info.WinGranularity == 0) fail("no VBE mode information");
 
     const uint32_t pages = 2 * (uint32_t)info.YResolution * info.BytesPerScanLine;
     for (uint32_t at = 0; at < pages; at += sizeof chunk) {
@@ -89,12 +89,12 @@ int dos::appmain(int argc, char** argv) {
     r = Regs{};
     r.ax = 0x4F03;
     bootshow::intr(0x10, r);
-    state[0] = r.ax == 0x004F ? r.bx : 0xFFFF;
+    state[0] = r.ax == bootshow::kVbeOk ? r.bx : 0xFFFF;
     r = Regs{};
     r.ax = 0x4F07;
     r.bx = 0x0001;  // get display start
     bootshow::intr(0x10, r);
-    state[1] = r.ax == 0x004F ? r.dx : 0xFFFF;
+    state[1] = r.ax == bootshow::kVbeOk ? r.dx : 0xFFFF;
     put(state, sizeof state);
 
     r = Regs{};

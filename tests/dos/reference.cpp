@@ -45,7 +45,7 @@ void writefile(const std::string& path, const std::string& bytes) {
     std::string dump(m.vram.begin(), m.vram.begin() + 2 * vpc::kPageBytes);
     dump.append(reinterpret_cast<const char*>(m.dac), sizeof m.dac);
     dump.append(reinterpret_cast<const char*>(vpc::realmem(vpc::kRomSeg, vpc::kRomFontOff, 4096)), 4096);
-    uint16_t state[2] = {uint16_t(m.vesamode ? 0x0101 : 0xFFFF), uint16_t(m.startpending / vpc::kWidth)};
+    uint16_t state[2] = {uint16_t(m.vesamode ? bootshow::kVesaMode : 0xFFFF), uint16_t(m.startpending / vpc::kWidth)};
     dump.append(reinterpret_cast<const char*>(state), sizeof state);
     writefile(run.out, dump);
     if (!run.ppm.empty()) {

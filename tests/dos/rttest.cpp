@@ -5,6 +5,7 @@
 // exit status is the number of failures.
 #include "pc/dos/dos.h"
 #include "pc/rt.h"
+#include "pc/vbe.h"
 
 using bootshow::errorf;
 using bootshow::memcmp;
@@ -108,7 +109,7 @@ void strings() {
 int dos::appmain(int argc, char** argv) {
     errorf("argc=%d\n", argc);
     for (int i = 0; i < argc; i++) errorf("argv[%d]=[%s]\n", i, argv[i]);
-    errorf("VESA Mode [%04x] - Not available.\n", 0x101);
+    errorf("VESA Mode [%04x] - Not available.\n", bootshow::kVesaMode);
     errorf("VESA Winsize [%d Kb] - .\n", (int16_t)32);
     errorf("[%d] [%d] [%u] [%x] [%5d] [%-5d|] [%05d] [%s] [%c] [%%]\n", -32768, 2147483647, 4000000000u, 0xBEEFu,
            42, 42, -42, "text", 'c');

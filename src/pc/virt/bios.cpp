@@ -2,16 +2,20 @@
 // BIOS font, the DOS/V font service and the DOS console.
 #include "pc/virt/bios.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/vbe.h"
 #include "pc/virt/vpc.h"
 
 namespace vpc {
 
 using bootshow::Regs;
 using bootshow::hibyte;
+using bootshow::kVbeOk;
+using bootshow::kVesaMode;
 using bootshow::lobyte;
 using bootshow::word;
 
@@ -32,7 +36,6 @@ uint8_t* realmem(uint16_t seg, uint16_t off, size_t len) {
 }
 
 static void put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-static void put32(uint8_t* p, uint32_t v) { put16(p, uint16_t(v)); put16(p + 2, uint16_t(v >> 16)); }
 
 // ---- the ROM --------------------------------------------------------------
 
@@ -45,7 +48,7 @@ void installrom() {
     std::memcpy(rom(kOemOff), kOemString, sizeof kOemString);
     uint8_t* list = rom(kModeListOff);
     int n = 0;
-    if (machine.profile.mode101) put16(list + 2 * n++, 0x0101);
+    if (machine.profile.mode101) put16(list + 2 * n++, kVesaMode);
     put16(list + 2 * n, 0xFFFF);
     for (int code = 0; code < 256; code++) sbcsglyph(uint16_t(code), rom(uint16_t(kRomFontOff + code * 16)));
 }
@@ -134,43 +137,51 @@ static void vgafunction(Regs& r) {
 
 // ---- VBE ------------------------------------------------------------------
 
-constexpr uint16_t kVbeOk = 0x004F, kVbeFailed = 0x014F;
+constexpr uint16_t kVbeFailed = 0x014F;
+
+// A record as the BIOS fills it at ES:DI: the whole of it, the bytes not named
+// zero. The records are the PC's own little-endian bytes, as this machine's are.
+static_assert(std::endian::native == std::endian::little, "the VBE records are copied as they are");
+template <class Block>
+static bool fill(const Regs& r, const Block& block) {
+    uint8_t* b = realmem(r.es, r.di, sizeof block);
+    if (b) std::memcpy(b, &block, sizeof block);
+    return b != nullptr;
+}
 
 static void controllerinfo(Regs& r) {
-    uint8_t* b = realmem(r.es, r.di, 256);
-    if (!b) return;
-    std::memset(b, 0, 256);
-    std::memcpy(b, "VESA", 4);
-    put16(b + 4, 0x0200);
-    put32(b + 6, bootshow::farp(kRomSeg, kOemOff));
-    put32(b + 14, bootshow::farp(kRomSeg, kModeListOff));
-    put16(b + 18, uint16_t(machine.profile.vramkb / 64));
-    r.ax = kVbeOk;
+    bootshow::VbeInfoBlock info{};
+    std::memcpy(info.VbeSignature, "VESA", 4);
+    info.VbeVersion = 0x0200;
+    info.OemStringPtr = bootshow::farp(kRomSeg, kOemOff);
+    info.VideoModePtr = bootshow::farp(kRomSeg, kModeListOff);
+    info.TotalMemory = uint16_t(machine.profile.vramkb / 64);
+    if (fill(r, info)) r.ax = kVbeOk;
 }
 
 static void modeinfo(Regs& r) {
     const Profile& p = machine.profile;
-    if (r.cx != 0x0101 || !p.mode101) { r.ax = kVbeFailed; return; }
-    uint8_t* b = realmem(r.es, r.di, 256);
-    if (!b) return;
-    std::memset(b, 0, 256);
-    put16(b + 0, 0x001B);  // supported, extended information, colour, graphics
-    b[2] = 0x07;           // window A exists, readable, writable
-    put16(b + 4, p.granularity);
-    put16(b + 6, p.winsize);
-    put16(b + 8, kWindowSeg);
-    put32(b + 12, p.winfunc ? bootshow::farp(kRomSeg, kWinFuncOff) : 0);
-    put16(b + 16, kWidth);
-    put16(b + 18, kWidth);
-    put16(b + 20, kHeight);
-    b[22] = 8, b[23] = 16, b[24] = 1, b[25] = 8, b[26] = 1, b[27] = 4;
-    b[29] = uint8_t(p.vramkb * 1024 / kPageBytes - 1);
-    b[30] = 1;
-    r.ax = kVbeOk;
+    if (r.cx != kVesaMode || !p.mode101) { r.ax = kVbeFailed; return; }
+    bootshow::ModeInfoBlock info{};
+    info.ModeAttributes = 0x001B;  // supported, extended information, colour, graphics
+    info.WinAAttributes = 0x07;    // window A exists, readable, writable
+    info.WinGranularity = p.granularity;
+    info.WinSize = p.winsize;
+    info.WinASegment = kWindowSeg;
+    info.WinFuncPtr = p.winfunc ? bootshow::farp(kRomSeg, kWinFuncOff) : 0;
+    info.BytesPerScanLine = kWidth;
+    info.XResolution = kWidth;
+    info.YResolution = kHeight;
+    info.XCharSize = 8, info.YCharSize = 16;
+    info.NumberOfPlanes = 1, info.BitsPerPixel = 8, info.NumberOfBanks = 1;
+    info.MemoryModel = 4;  // packed pixel
+    info.NumberOfImagePages = uint8_t(p.vramkb * 1024 / kPageBytes - 1);
+    info.Reserved = 1;
+    if (fill(r, info)) r.ax = kVbeOk;
 }
 
 static void setvesamode(Regs& r) {
-    if ((r.bx & 0x3FFF) != 0x0101 || !machine.profile.mode101 || (r.bx & 0x4000)) { r.ax = kVbeFailed; return; }
+    if ((r.bx & 0x3FFF) != kVesaMode || !machine.profile.mode101 || (r.bx & 0x4000)) { r.ax = kVbeFailed; return; }
     if (!(r.bx & 0x8000)) std::memset(machine.vram.data(), 0, machine.vram.size());
     defaultdac(machine.dac);
     machine.drawn = true;
@@ -178,7 +189,7 @@ static void setvesamode(Regs& r) {
     machine.winbase = 0;
     machine.startpending = 0;
     machine.stats.vesamodesets++;
-    if (machine.host) machine.host->modeset(0x0101);
+    if (machine.host) machine.host->modeset(kVesaMode);
     r.ax = kVbeOk;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/vbe.h"
+
 namespace vpc {
 
 // What the virtual adapter offers. The default is a VBE 2.0 adapter with
@@ -84,7 +86,7 @@ public:
     // Retrace n (1, 2, ...) has begun. pic is the picture scanned out at its
     // start; pic.pixels is null while the adapter is not in mode 0x101.
     virtual void retrace(uint32_t n, const Picture& pic) = 0;
-    // The adapter has switched to mode (0x101 for the VESA mode, else the BIOS mode number).
+    // The adapter has switched to mode (bootshow::kVesaMode, else the BIOS mode number).
     virtual void modeset(uint16_t mode) { (void)mode; }
     // The program holds its screen for good. Must not return: the host ends the run.
     [[noreturn]] virtual void hold() = 0;

@@ -1,4 +1,5 @@
-// BOOTSHOW.COM: the start-up hands the command line to the system.
+// BOOTSHOW.COM: the DOS runtime's start-up (src/pc/dos) hands the command
+// line to the system.
 #include "control/main.h"
 #include "pc/dos/dos.h"
 
