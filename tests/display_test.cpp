@@ -65,6 +65,41 @@ TEST_F(Vesa, BankStepFollowsTheGranularity) {
     }
 }
 
+// The virtual BIOS's two records as VBE lays them out, read byte by byte at
+// their offsets: every byte of the 256 written, those not named zero.
+TEST_F(Vesa, TheVirtualBiosFillsBothRecordsByteForByte) {
+    vpc::Profile p;
+    p.granularity = 16;
+    p.vramkb = 2048;
+    boot(p);
+    uint8_t block[256];
+    auto call = [&](uint16_t ax, uint16_t cx) {
+        std::memset(block, 0xA5, sizeof block);
+        Regs r{};
+        r.ax = ax, r.cx = cx;
+        FarPtr at = farptr(block);
+        r.es = fpseg(at), r.di = fpoff(at);
+        intr(0x10, r);
+        return r.ax;
+    };
+    auto expect = [&](std::vector<std::pair<int, uint8_t>> named) {
+        uint8_t want[256] = {};
+        for (auto [at, v] : named) want[at] = v;
+        for (int i = 0; i < 256; i++) EXPECT_EQ(block[i], want[i]) << "byte " << i;
+    };
+    ASSERT_EQ(call(0x4F00, 0), 0x004F);
+    const uint16_t oem = 0x0400, list = 0x0440;  // where the virtual ROM keeps the OEM string and the mode list
+    expect({{0, 'V'}, {1, 'E'}, {2, 'S'}, {3, 'A'}, {4, 0x00}, {5, 0x02},
+            {6, uint8_t(oem)}, {7, uint8_t(oem >> 8)}, {8, 0x00}, {9, 0xC0},
+            {14, uint8_t(list)}, {15, uint8_t(list >> 8)}, {16, 0x00}, {17, 0xC0}, {18, 32}});
+    ASSERT_EQ(call(0x4F01, 0x0101), 0x004F);
+    expect({{0, 0x1B}, {2, 0x07}, {4, 16}, {6, 64}, {9, 0xA0},
+            {12, uint8_t(vpc::kWinFuncOff)}, {13, uint8_t(vpc::kWinFuncOff >> 8)}, {14, 0x00}, {15, 0xC0},
+            {16, 0x80}, {17, 0x02}, {18, 0x80}, {19, 0x02}, {20, 0xE0}, {21, 0x01},
+            {22, 8}, {23, 16}, {24, 1}, {25, 8}, {26, 1}, {27, 4}, {29, 5}, {30, 1}});
+    EXPECT_EQ(call(0x4F01, 0x0103), 0x014F) << "no other mode";
+}
+
 TEST_F(Vesa, SavedModeIsRestoredWithoutBitSeven) {
     EXPECT_EQ(getvmode(), 3);
     vesa();
