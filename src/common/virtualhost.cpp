@@ -49,7 +49,7 @@ void VirtualHost::hold() {
     holding_ = true;
     holdsince_ = t_;
     for (;;) {
-        t_ = vpc::retracestart(vpc::machine.retraces + 1);
+        t_ = vpc::retracestart(vpc::retraces() + 1);
         vpc::advance(t_);
     }
 }

@@ -111,7 +111,7 @@ std::unique_ptr<vpc::Host> poweron(std::unique_ptr<MachineHost> host, const Outp
     bool ok = true;
     auto finishone = [&](host::Output* out) {
         std::string why;
-        if (!out->finish(vpc::machine.retraces, why)) {
+        if (!out->finish(vpc::retraces(), why)) {
             say(why);
             ok = false;
         }

@@ -5,7 +5,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,65 +16,36 @@
 
 namespace host {
 
-static uint64_t clocknow() {
+uint64_t RealTimeHost::clock() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
 RealTimeHost::RealTimeHost(Window* window, std::vector<common::KeyEvent> script)
-    : window_(window), script_(std::move(script)), origin_(clocknow()) {
+    : common::RealTimeHost(std::move(script)), window_(window) {
     // Wake-ups as exact as the kernel gives them: the retrace pulse is 64 us.
     prctl(PR_SET_TIMERSLACK, 1000UL);
+    startclock();
 }
 
-uint64_t RealTimeHost::monotonic() const { return clocknow() - origin_; }
-
-// The machine's time runs behind the monotonic clock by lag_: it stands still
-// while the host draws or opens the window (a scanout takes no time on the
-// hardware), and while a sleep overshoots the moment it was for, so that no
-// poll misses a change, however short. A quiet wait makes it up again.
-uint64_t RealTimeHost::now() { return monotonic() - lag_; }
-
-void RealTimeHost::typeearlykeys() { script_.typedue(0); }
-
-// Sleeps until machine time t, when nothing the program can see changes
-// before it: one wake-up. Idle time makes up the lag first.
-void RealTimeHost::quietuntil(uint64_t t) {
-    uint64_t at = now();
-    if (t <= at) return;
-    uint64_t catchup = std::min(lag_, t - at);
-    lag_ -= catchup;
-    if (at + catchup == t) return;
-    uint64_t deadline = origin_ + lag_ + t;
+void RealTimeHost::sleepuntil(uint64_t deadline) {
     timespec ts{time_t(deadline / 1000000000ull), long(deadline % 1000000000ull)};
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);  // EINTR: a signal, handled below
     endifsignalled();
-    at = now();
-    if (at > t) lag_ += at - t;
 }
 
-// A poll that repeats the last one (same answer, same end of it) belongs to
-// a wait loop: it sleeps. Every poll still answers what the hardware answers
-// at that moment.
 void RealTimeHost::portpoll(uint64_t quiet_until) {
     endifsignalled();
-    if (quiet_until == lastportquiet_) quietuntil(quiet_until);
-    lastportquiet_ = quiet_until;
+    common::RealTimeHost::portpoll(quiet_until);
 }
 
 void RealTimeHost::keypoll(uint64_t next_retrace) {
     endifsignalled();
-    emptykeypolls_++;
-    emptypollretrace_ = vpc::machine.retraces;
-    takenbeforeit_ = keystaken();
-    if (next_retrace == lastkeyquiet_) quietuntil(next_retrace);
-    lastkeyquiet_ = next_retrace;
+    common::RealTimeHost::keypoll(next_retrace);
 }
 
-void RealTimeHost::retrace(uint32_t n, const vpc::Picture& pic) {
-    uint64_t since = monotonic();
-    script_.typedue(n);
+void RealTimeHost::scanned(uint32_t n, const vpc::Picture& pic) {
     if (window_) {
         takeevents(window_->pump(), pic);
         window_->settitle(state());
@@ -84,17 +54,17 @@ void RealTimeHost::retrace(uint32_t n, const vpc::Picture& pic) {
         for (Output* out : outputs_) out->picture(n, pic);
         if (window_) window_->show(pic);
     }
-    stall(since);
+}
+
+void RealTimeHost::retrace(uint32_t n, const vpc::Picture& pic) {
+    common::RealTimeHost::retrace(n, pic);
     if (pausing_) pause(pic);
     endifsignalled();
 }
 
-// A program waits for a key while the key polls it makes find nothing: at
-// every retrace at the final key, every 16 at the author prompt's first line.
 RunState RealTimeHost::state() const {
-    if (holding_) return RunState::holding;
-    bool polledlately = emptykeypolls_ > 0 && vpc::machine.retraces - emptypollretrace_ <= 32;
-    return polledlately && keystaken() == takenbeforeit_ ? RunState::waiting : RunState::playing;
+    if (holding()) return RunState::holding;
+    return waitsforkey() ? RunState::waiting : RunState::playing;
 }
 
 // The first free name of bootshow-0001.png to bootshow-9999.png in the
@@ -146,20 +116,20 @@ void RealTimeHost::takeevents(const WindowEvents& events, const vpc::Picture& pi
 // the picture, taking its events, until Pause comes again. Keys typed
 // meanwhile wait in the key queue.
 void RealTimeHost::pause(const vpc::Picture& pic) {
-    uint64_t since = clocknow();
+    uint64_t since = clock();
     window_->settitle(RunState::paused);
     while (pausing_) {
         takeevents(window_->pump(100), pic);
         endifsignalled();
         if (pic.pixels) window_->show(pic);  // drawn again after a resize
     }
-    origin_ += clocknow() - since;
+    stopped(since);
     window_->settitle(state());
 }
 
 void RealTimeHost::modeset(uint16_t mode) {
     if (!window_) return;
-    uint64_t since = monotonic();
+    uint64_t since = clock();
     if (mode == bootshow::kVesaMode) {
         std::string error;
         if (!window_->open(error)) {
@@ -169,15 +139,7 @@ void RealTimeHost::modeset(uint16_t mode) {
     } else {
         window_->close();
     }
-    stall(since);
-}
-
-void RealTimeHost::hold() {
-    holding_ = true;
-    for (;;) {
-        quietuntil(vpc::retracestart(vpc::machine.retraces + 1));
-        vpc::advance(now());
-    }
+    stalled(since);
 }
 
 }  // namespace host

@@ -39,7 +39,7 @@ void Screen::modeset(uint16_t mode) {
     if (mode == bootshow::kVesaMode || !have_) return;
     have_ = false;
     newpixels_ = true;
-    web_picture(vpc::machine.retraces);
+    web_picture(vpc::retraces());
 }
 
 Screen::Paint Screen::paint(common::Rect& changed) {

@@ -296,6 +296,7 @@ static void keyinput(Regs& r) {
     }
     r.ax = word(hibyte(r.ax), m.keys.front());
     m.keys.pop_front();
+    m.keysread++;
 }
 
 void int21(Regs& r) {

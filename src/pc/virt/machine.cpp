@@ -23,6 +23,7 @@ void reset(const Profile& profile, Host* host, Refresh refresh) {
     m.drawn = true;
     m.retraces = 0;
     m.keys.clear();
+    m.keysread = 0;
     installrom();
     setbiosmode(3);
     m.stats = Stats{};
@@ -80,6 +81,10 @@ uint8_t pagepixel(int page, int x, int y) {
 int shownpage() { return machine.startshown >= kPageBytes ? 1 : 0; }
 
 bool nextpicturechanges() { return machine.drawn || machine.startpending != machine.startshown; }
+
+uint32_t retraces() { return machine.retraces; }
+
+uint32_t keysread() { return machine.keysread; }
 
 void typekeys(const std::string& bytes) {
     for (char c : bytes) machine.keys.push_back(uint8_t(c));

@@ -136,6 +136,7 @@ struct Machine {
     bool drawn = true;          // display memory or the DAC written since the last scanout
     uint32_t retraces = 0;      // retraces begun so far
     std::deque<uint8_t> keys;   // DOS type-ahead buffer
+    uint32_t keysread = 0;      // bytes the program has taken from it
     Stats stats;
 };
 
@@ -163,8 +164,13 @@ int shownpage();
 // memory or the DAC was written, or the display start moved.
 bool nextpicturechanges();
 
+// The retraces begun since power-on.
+uint32_t retraces();
+
 // Keys for the DOS console: bytes as they arrive through INT 21h 06h.
 void typekeys(const std::string& bytes);
+// The bytes the program has taken from the key queue since power-on.
+uint32_t keysread();
 
 // The system's dynamic memory, for tests: the nth memget from now on
 // (1 = the next) finds none, 0 turns this off; the blocks not yet given back.
