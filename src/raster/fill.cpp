@@ -7,6 +7,9 @@
 #include "pc/rt.h"
 #include "raster/local.h"
 #include "raster/raster.h"
+#ifdef BOOTSHOW_DOS
+#include "raster/dos/loops.h"
+#endif
 
 namespace bootshow {
 
@@ -105,6 +108,17 @@ static void drawtable(const SpanRow* table, int16_t top, int16_t h, int16_t colo
     int32_t last = (int32_t)top + h >= height ? (int32_t)height - 1 - top : h;
     RowWalk w;
     for (int32_t i = first; i <= last; i++, w.rowbase += video.pitch) {
+#ifdef BOOTSHOW_DOS
+        // Once a bank is mapped, the rows that lie in it are drawn in assembly.
+        if (w.based) {
+            int32_t base = (int32_t)(w.rowbase - bankbase());
+            uint16_t done = dosloops::tablerows(video.mode.WinASegment, &table[i], (uint16_t)(last - i + 1), base,
+                                                video.pitch, width, pattern);
+            i += done;
+            w.rowbase += (uint32_t)done * video.pitch;
+            if (i > last) break;
+        }
+#endif
         int16_t x1 = table[i].x[0], x2 = table[i].x[1], y = (int16_t)(top + i);
         if (x2 < x1) {
             int16_t t = x1;
@@ -122,8 +136,20 @@ static void drawtable(const SpanRow* table, int16_t top, int16_t h, int16_t colo
 static void fillrows(int16_t left, int16_t right, int16_t top, int16_t bottom, uint32_t pattern) {
     uint16_t n = (uint16_t)(right - left + 1);
     RowWalk w;
-    for (int16_t y = top; y <= bottom; y = wrap16(y + 1), w.rowbase += video.pitch)
+    for (int16_t y = top; y <= bottom; y = wrap16(y + 1), w.rowbase += video.pitch) {
+#ifdef BOOTSHOW_DOS
+        // Once a bank is mapped, the rows that lie in it are drawn in assembly.
+        if (w.based && n >= 4) {
+            int32_t base = (int32_t)(w.rowbase + (uint16_t)left - bankbase());
+            uint16_t done =
+                dosloops::blockrows(video.mode.WinASegment, (uint16_t)(bottom - y + 1), base, video.pitch, n, pattern);
+            y = wrap16(y + done);
+            w.rowbase += (uint32_t)done * video.pitch;
+            if (y > bottom || y < top) break;
+        }
+#endif
         putrun(rowoffset(w, left, y), left, y, n, pattern);
+    }
 }
 
 // Whole scan lines top to bottom where they follow each other in display

@@ -5,6 +5,9 @@
 #include "display/display.h"
 #include "raster/raster.h"
 #include "raster/local.h"
+#ifdef BOOTSHOW_DOS
+#include "raster/dos/loops.h"
+#endif
 
 namespace bootshow {
 
@@ -221,12 +224,16 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t colour) {
 
 uint16_t fillwindow(uint16_t off, uint32_t n, uint32_t pattern) {
     const uint16_t seg = video.mode.WinASegment;  // where pixaddr's addresses lie
+#ifdef BOOTSHOW_DOS
+    dosloops::storerun(seg, off, n, pattern);
+#else
     if (n >= 4) {
         poke4(farp(seg, off), pattern, (uint16_t)(n / 4));
         if (n % 4 != 0) poke4(farp(seg, (uint16_t)(off + n - 4)), pattern, 1);
     } else {
         for (uint16_t i = 0; i < n; i++) pokeb(farp(seg, (uint16_t)(off + i)), (uint8_t)pattern);
     }
+#endif
     return (uint16_t)(off + n);
 }
 

@@ -1,0 +1,154 @@
+// The raster routines' inner loops in 16-bit assembly, for the DOS build
+// only: a 386 at DOS speeds spends the emblem's frames in them. Each does
+// what the C++ loop beside its caller does (fill.cpp, pixels.cpp), which
+// is the reference and what the virtual PC runs; the roads comparison test
+// draws the same calls with both. Display memory is written through ES or
+// FS; ES is the compiled code's DS again when an asm statement ends, and
+// no statement moves SP, so that its memory operands stay where GCC put
+// them.
+#pragma once
+
+#ifndef BOOTSHOW_DOS
+#error "raster/dos/loops.h is the DOS build's own"
+#endif
+
+#include <stdint.h>
+
+#include "raster/raster.h"
+
+namespace bootshow::dosloops {
+
+// fillwindow: n bytes (at most 65536) of the pattern from offset off of
+// segment seg on: n / 4 double words with one string store, and where n is
+// not a multiple of four, the last four bytes once more; fewer than four
+// bytes byte by byte.
+inline void storerun(uint16_t seg, uint16_t off, uint32_t n, uint32_t pattern) {
+    uint32_t di = off, cx = n;
+    uint16_t saved;
+    // EAX: the pattern; ECX: n, then the stores; DI: the offset; BX: n mod 4.
+    asm volatile(
+        "movw %%es, %[saved]\n\t"
+        "movw %w[seg], %%es\n\t"
+        "cmpl $4, %%ecx\n\t"
+        "jb 1f\n\t"
+        "shrl $2, %%ecx\n\t"
+        "rep stosl\n\t"
+        "testw %%bx, %%bx\n\t"
+        "jz 2f\n\t"
+        "movl %%eax, %%es:-4(%%bx,%%di)\n\t"
+        "jmp 2f\n"
+        "1:\trep stosb\n"
+        "2:\tmovw %[saved], %%es"
+        : "+D"(di), "+c"(cx), [saved] "=m"(saved)
+        : "a"(pattern), "b"((uint16_t)(n & 3)), [seg] "r"(seg)
+        : "memory", "cc");
+}
+
+// drawtable: the rows of a span table from row on, each one run between
+// its two x values in either order clipped to x = 0 ... width - 1, while
+// each run lies whole in the mapped bank. base is the linear offset of
+// x = 0 on the first row less that of the bank, and steps a pitch a row.
+// The rows drawn: all, or up to the one whose run needs another bank (or
+// crosses into it), which the caller draws.
+inline uint16_t tablerows(uint16_t seg, const SpanRow* row, uint16_t rows, int32_t& base, uint16_t pitch,
+                          int16_t width, uint32_t pattern) {
+    uint16_t left = rows, saved;
+    uint32_t si = (uint16_t)(uintptr_t)row, stepper = pitch;
+    int16_t lastx = (int16_t)(width - 1);
+    // SI: the row in the table; BX, DX: its two x values, then the run's
+    // first x and its length less one, then BX the length mod 4; EDI: the
+    // run's window offset; ECX: its last byte's offset, then the stores;
+    // EAX: the pattern. In memory: base, the rows left, the page's last x.
+    asm volatile(
+        "movw %%es, %[saved]\n\t"
+        "movw %w[seg], %%es\n"
+        "1:\tmovw (%%si), %%bx\n\t"
+        "movw 2(%%si), %%dx\n\t"
+        "cmpw %%bx, %%dx\n\t"
+        "jge 2f\n\t"
+        "xchgw %%bx, %%dx\n"
+        // Off the page: no run; partly: cut to it.
+        "2:\tcmpw %[lastx], %%bx\n\t"
+        "jg 7f\n\t"
+        "testw %%dx, %%dx\n\t"
+        "js 7f\n\t"
+        "testw %%bx, %%bx\n\t"
+        "jns 3f\n\t"
+        "xorw %%bx, %%bx\n"
+        "3:\tcmpw %[lastx], %%dx\n\t"
+        "jle 4f\n\t"
+        "movw %[lastx], %%dx\n"
+        // The run's first and last byte within the window, or the caller's turn.
+        "4:\tsubw %%bx, %%dx\n\t"
+        "movzwl %%bx, %%edi\n\t"
+        "addl %[base], %%edi\n\t"
+        "cmpl $0xFFFF, %%edi\n\t"
+        "ja 8f\n\t"
+        "movzwl %%dx, %%ecx\n\t"
+        "addl %%edi, %%ecx\n\t"
+        "cmpl $0xFFFF, %%ecx\n\t"
+        "ja 8f\n\t"
+        // The stores, as storerun makes them.
+        "movzwl %%dx, %%ecx\n\t"
+        "incw %%cx\n\t"
+        "cmpw $4, %%cx\n\t"
+        "jb 6f\n\t"
+        "movw %%cx, %%bx\n\t"
+        "andw $3, %%bx\n\t"
+        "shrw $2, %%cx\n\t"
+        "rep stosl\n\t"
+        "testw %%bx, %%bx\n\t"
+        "jz 7f\n\t"
+        "movl %%eax, %%es:-4(%%bx,%%di)\n\t"
+        "jmp 7f\n"
+        "6:\trep stosb\n"
+        // The next row.
+        "7:\tmovl %[pitch], %%ecx\n\t"
+        "addl %%ecx, %[base]\n\t"
+        "addw $4, %%si\n\t"
+        "decw %[left]\n\t"
+        "jnz 1b\n"
+        "8:\tmovw %[saved], %%es"
+        : "+S"(si), [base] "+m"(base), [left] "+m"(left), [saved] "=m"(saved)
+        : "a"(pattern), [seg] "rm"(seg), [pitch] "m"(stepper), [lastx] "m"(lastx)
+        : "bx", "cx", "dx", "di", "memory", "cc");
+    return (uint16_t)(rows - left);
+}
+
+// fillrows: rows of n bytes (at least four) from window offset base on,
+// a pitch apart, while each lies whole in the mapped bank; base is taken
+// from the bank's start, as in tablerows. The rows drawn.
+inline uint16_t blockrows(uint16_t seg, uint16_t rows, int32_t& base, uint16_t pitch, uint16_t n, uint32_t pattern) {
+    uint16_t left = rows, saved;
+    uint32_t stepper = pitch, last = (uint32_t)n - 1;
+    // EDI: the row's window offset; ECX: its last byte's offset, then the
+    // stores; BX: n mod 4; SI: n / 4; EAX: the pattern. In memory: base,
+    // the rows left, n - 1.
+    asm volatile(
+        "movw %%es, %[saved]\n\t"
+        "movw %w[seg], %%es\n"
+        "1:\tmovl %[base], %%edi\n\t"
+        "cmpl $0xFFFF, %%edi\n\t"
+        "ja 3f\n\t"
+        "movl %[last], %%ecx\n\t"
+        "addl %%edi, %%ecx\n\t"
+        "cmpl $0xFFFF, %%ecx\n\t"
+        "ja 3f\n\t"
+        "movw %%si, %%cx\n\t"
+        "rep stosl\n\t"
+        "testw %%bx, %%bx\n\t"
+        "jz 2f\n\t"
+        "movl %%eax, %%es:-4(%%bx,%%di)\n"
+        "2:\tmovl %[pitch], %%ecx\n\t"
+        "addl %%ecx, %[base]\n\t"
+        "decw %[left]\n\t"
+        "jnz 1b\n"
+        "3:\tmovw %[saved], %%es"
+        : [base] "+m"(base), [left] "+m"(left), [saved] "=m"(saved)
+        : "a"(pattern), "b"((uint16_t)(n & 3)), "S"((uint16_t)(n / 4)), [seg] "d"(seg), [pitch] "m"(stepper),
+          [last] "m"(last)
+        : "cx", "di", "memory", "cc");
+    return (uint16_t)(rows - left);
+}
+
+}  // namespace bootshow::dosloops
