@@ -136,6 +136,20 @@ static inline uint16_t stepoff(const LineWalk& w, uint16_t off, uint16_t step, u
 // so that its sign says when the minor axis moves.
 template <bool straightup, bool diagonalup>
 static void walkline(const LineWalk& w, uint16_t n) {
+#ifdef BOOTSHOW_DOS
+    // The same walk in assembly, its steps signed; where one leaves the
+    // window, the pixel's offset comes from linebank.
+    const int32_t straight = straightup ? (int32_t)w.straight : (int32_t)w.straight - 0x10000;
+    const int32_t diagonal = diagonalup ? (int32_t)w.diagonal : (int32_t)w.diagonal - 0x10000;
+    int16_t below = (int16_t)(w.err - w.steps->count);
+    uint16_t off = w.off, left = (uint16_t)(n + 1);
+    for (;;) {
+        left = dosloops::linepixels(video.mode.WinASegment, off, below, left, (int16_t)w.steps->minor,
+                                    (int16_t)w.steps->count, straight, diagonal, w.ink);
+        if (left == 0) return;
+        off = linebank(w, (uint16_t)(left - 1));
+    }
+#else
     const int16_t minor = (int16_t)w.steps->minor, count = (int16_t)w.steps->count;
     const uint8_t ink = w.ink;
     uint16_t off = w.off;
@@ -153,6 +167,7 @@ static void walkline(const LineWalk& w, uint16_t n) {
             off = stepoff<straightup>(w, off, w.straight, n);
         }
     }
+#endif
 }
 
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
@@ -186,10 +201,15 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     // Steep (dx < dy): y is the major axis, in the direction sy, and x steps right.
     const LineSteps l = dx < dy ? LineSteps{y1, sy, height, x1, 1, width, dy, dx, true}
                                 : LineSteps{x1, 1, width, y1, sy, height, dx, dy, false};
-    int32_t first, last;
-    if (!visiblerange(l, first, last)) return;
-    int16_t x, y;
-    pixelof(l, first, x, y);
+    int32_t first = 0, last = l.count;
+    int16_t x = x1, y = y1;
+    // With both ends on the page every pixel is (the axes move monotonically),
+    // from the left end on; else the visible ones are found.
+    bool onpage = (uint16_t)x1 < width && (uint16_t)x2 < width && (uint16_t)y1 < height && (uint16_t)y2 < height;
+    if (!onpage) {
+        if (!visiblerange(l, first, last)) return;
+        pixelof(l, first, x, y);
+    }
     FarPtr at = pixaddr(x, y);
     // A horizontal line is one run of bytes.
     if (dy == 0) {

@@ -151,4 +151,40 @@ inline uint16_t blockrows(uint16_t seg, uint16_t rows, int32_t& base, uint16_t p
     return (uint16_t)(rows - left);
 }
 
+// walkline: the pixels of a line from window offset off on, pixels of them
+// (this one included, at least one), while the steps stay in the window.
+// below is the error term less count: where adding minor makes it
+// non-negative, count is taken off and the step is diagonal, else straight;
+// both steps are signed. Gives 0 when the last pixel is drawn, else the
+// pixels left with the first of them outside the window (its offset is the
+// caller's to find), and below as it is for that pixel.
+inline uint16_t linepixels(uint16_t seg, uint16_t off, int16_t& below, uint16_t pixels, int16_t minor, int16_t count,
+                           int32_t straight, int32_t diagonal, uint8_t ink) {
+    uint32_t di = off;
+    uint16_t cx = pixels;
+    // AL: the ink; DI (EDI for the check): the window offset; CX: the pixels
+    // left; BX: below; SI: minor. In memory: count and the two steps.
+    asm volatile(
+        "movw %w[seg], %%fs\n"
+        "1:\tmovb %%al, %%fs:(%%di)\n\t"
+        "loop 2f\n\t"
+        "jmp 4f\n"
+        "2:\taddw %%si, %%bx\n\t"
+        "jge 3f\n\t"
+        "addl %[straight], %%edi\n\t"
+        "testl $0xFFFF0000, %%edi\n\t"
+        "jz 1b\n\t"
+        "jmp 4f\n"
+        "3:\tsubw %[count], %%bx\n\t"
+        "addl %[diagonal], %%edi\n\t"
+        "testl $0xFFFF0000, %%edi\n\t"
+        "jz 1b\n"
+        "4:"
+        : "+D"(di), "+c"(cx), "+b"(below)
+        : "a"(ink), "S"(minor), [seg] "d"(seg), [count] "m"(count), [straight] "m"(straight),
+          [diagonal] "m"(diagonal)
+        : "memory", "cc");
+    return cx;
+}
+
 }  // namespace bootshow::dosloops
