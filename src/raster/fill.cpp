@@ -33,6 +33,9 @@ void edgescan(int16_t xa, int16_t ya, int16_t xb, int16_t yb, SpanTable table, i
     if (dx < dy) {
         // Steep: one x per scanline.
         int16_t err = half16(dy);
+#ifdef BOOTSHOW_DOS
+        dosloops::steepedge(&table[row].x[column], (uint16_t)(dy + 1), x, err, dx, dy, sx);
+#else
         for (uint16_t n = (uint16_t)(dy + 1); n != 0; n--) {
             table[row].x[column] = x;
             row = wrap16(row + 1);
@@ -42,10 +45,14 @@ void edgescan(int16_t xa, int16_t ya, int16_t xb, int16_t yb, SpanTable table, i
                 x = wrap16(x + sx);
             }
         }
+#endif
     } else {
         // Shallow: every x of a scanline's run is stored in turn, so the row
         // keeps the run's end in the direction of travel.
         int16_t err = half16(dx);
+#ifdef BOOTSHOW_DOS
+        dosloops::shallowedge(&table[row].x[column], (uint16_t)(dx + 1), x, err, dx, dy, sx);
+#else
         for (uint16_t n = (uint16_t)(dx + 1); n != 0; n--) {
             table[row].x[column] = x;
             x = wrap16(x + sx);
@@ -55,6 +62,7 @@ void edgescan(int16_t xa, int16_t ya, int16_t xb, int16_t yb, SpanTable table, i
                 row = wrap16(row + 1);
             }
         }
+#endif
     }
 }
 

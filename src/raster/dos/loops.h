@@ -187,4 +187,49 @@ inline uint16_t linepixels(uint16_t seg, uint16_t off, int16_t& below, uint16_t 
     return cx;
 }
 
+// edgescan, a steep edge: rows rows from the table cell at (as uint16_t a
+// near address) on, x stored in each, err stepping by dx against dy and x
+// by sx where it reaches dy. A count of 0 stores nothing.
+inline void steepedge(int16_t* cell, uint16_t rows, int16_t x, int16_t err, int16_t dx, int16_t dy, int16_t sx) {
+    uint32_t di = (uint16_t)(uintptr_t)cell;
+    // DI: the cell; CX: the rows left; AX: x; BX: err; DX: dx; SI: dy. In memory: sx.
+    asm volatile(
+        "jcxz 3f\n"
+        "1:\tmovw %%ax, (%%di)\n\t"
+        "addw $4, %%di\n\t"
+        "addw %%dx, %%bx\n\t"
+        "cmpw %%si, %%bx\n\t"
+        "jl 2f\n\t"
+        "subw %%si, %%bx\n\t"
+        "addw %[sx], %%ax\n"
+        "2:\tloop 1b\n"
+        "3:"
+        : "+D"(di), "+c"(rows), "+a"(x), "+b"(err)
+        : "d"(dx), "S"(dy), [sx] "m"(sx)
+        : "memory", "cc");
+}
+
+// edgescan, a shallow edge: steps steps of x by sx, each x stored in the
+// cell of its row, err stepping by dy against dx and the row on where it
+// reaches dx. A count of 0 stores nothing.
+inline void shallowedge(int16_t* cell, uint16_t steps, int16_t x, int16_t err, int16_t dx, int16_t dy, int16_t sx) {
+    uint32_t di = (uint16_t)(uintptr_t)cell;
+    // DI: the cell of the row in hand; CX: the steps left; AX: x; BX: err;
+    // DX: dx; SI: dy. In memory: sx.
+    asm volatile(
+        "jcxz 3f\n"
+        "1:\tmovw %%ax, (%%di)\n\t"
+        "addw %[sx], %%ax\n\t"
+        "addw %%si, %%bx\n\t"
+        "cmpw %%dx, %%bx\n\t"
+        "jl 2f\n\t"
+        "subw %%dx, %%bx\n\t"
+        "addw $4, %%di\n"
+        "2:\tloop 1b\n"
+        "3:"
+        : "+D"(di), "+c"(steps), "+a"(x), "+b"(err)
+        : "d"(dx), "S"(dy), [sx] "m"(sx)
+        : "memory", "cc");
+}
+
 }  // namespace bootshow::dosloops
