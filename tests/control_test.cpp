@@ -44,7 +44,7 @@ TEST_F(OptionScan, EachArgumentCarriesOneOptionInItsSecondCharacter) {
         std::string label;
         for (const std::string& a : c.args) label += "'" + a + "' ";
         SCOPED_TRACE(label);
-        EXPECT_EQ(swaprb, c.swap);
+        EXPECT_EQ(o.swaprb, c.swap);
         EXPECT_EQ(o.leave, c.leave);
         EXPECT_EQ(o.author, c.author);
         EXPECT_EQ(o.start, c.start);

@@ -1,4 +1,4 @@
-// The program's entry: the option scan and the run sequence.
+// The program's entry: the run sequence (the option scan is in options.cpp).
 #include "control/main.h"
 
 #include "author/author.h"
@@ -8,28 +8,6 @@
 #include "show/show.h"
 
 namespace bootshow {
-
-static char upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
-
-// Each argument carries at most one option, in its second character; the
-// first character is not examined, so /B, -B and xB serve alike.
-Options scanoptions(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; i++) {
-        const char* a = argv[i];
-        if (a[0] == 0 || a[1] == 0) continue;
-        switch (upper(a[1])) {
-            case 'B': swaprb = 1; break;
-            case 'K':
-                if (a[2] == '1') o.leave = 1;
-                if (a[2] == '2') o.leave = 2;
-                break;
-            case 'P': o.author = 1; break;
-            case 'W': o.start = 1; break;
-        }
-    }
-    return o;
-}
 
 static const uint8_t startpalette[9][3] = {
     {0, 0, 0}, {63, 63, 63}, {60, 15, 15}, {60, 30, 30}, {48, 48, 48},
@@ -46,6 +24,7 @@ static void startscreen() {
 
 int main(int argc, char** argv) {
     Options o = scanoptions(argc, argv);
+    swaprb = o.swaprb;
     int16_t saved = getvmode();
     if (!vesainit(kVesaMode)) return kStatusRefused;
     gcls(0);

@@ -2,8 +2,10 @@
 
 #include "common/printable.h"
 #include "common/settings.h"
+#include "control/main.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace host {
 
@@ -127,21 +129,46 @@ bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error) {
     return fault.empty();
 }
 
+namespace {
+
+// "a", "a or b", "a, b or c".
+std::string alternatives(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); i++)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    return text;
+}
+
+// Why a word that carries no option of the show is ignored: the digits its
+// letter takes, or the show's words.
+std::string whyignored(const std::string& w) {
+    std::vector<std::string> digits, words;
+    char letter = w.size() >= 2 ? char(std::toupper(static_cast<unsigned char>(w[1]))) : 0;
+    for (int16_t i = 0; i < bootshow::kOptionWordCount; i++) {
+        const char* name = bootshow::kOptionWords[i].name;
+        words.push_back(name);
+        if (name[1] == letter && name[2]) digits.push_back(name + 2);
+    }
+    if (!digits.empty()) return std::string("/") + letter + " takes " + alternatives(digits);
+    std::string list;
+    for (const std::string& word : words) list += (list.empty() ? "" : ", ") + word;
+    return list;
+}
+
+}  // namespace
+
 std::vector<std::string> ignoredwords(const std::vector<std::string>& system) {
     std::vector<std::string> warnings;
     for (size_t i = 1; i < system.size(); i++) {
         const std::string& w = system[i];
-        char letter = w.size() >= 2 ? char(std::toupper(static_cast<unsigned char>(w[1]))) : 0;
-        bool kdigit = letter == 'K' && w.size() >= 3 && (w[2] == '1' || w[2] == '2');
-        size_t used = letter == 'B' || letter == 'P' || letter == 'W' ? 2 : kdigit ? 3 : 0;
+        const bootshow::OptionWord* word = bootshow::optionword(w.c_str());
         std::string shown = common::printable(w);
         shown.insert(0, 1, '\'').push_back('\'');
-        if (used == 0 && letter == 'K')
-            warnings.push_back(shown + " is no option of the show (/K takes 1 or 2): ignored");
-        else if (used == 0)
-            warnings.push_back(shown + " is no option of the show (/B, /K1, /K2, /P, /W): ignored");
-        else if (w.size() > used)
-            warnings.push_back(shown + " is read as " + common::printable(w.substr(0, used)) + " alone: one option a word");
+        if (!word)
+            warnings.push_back(shown + " is no option of the show (" + whyignored(w) + "): ignored");
+        else if (w.size() > std::strlen(word->name))
+            warnings.push_back(shown + " is read as " + common::printable(w.substr(0, std::strlen(word->name))) +
+                               " alone: one option a word");
     }
     return warnings;
 }

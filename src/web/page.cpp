@@ -3,6 +3,7 @@
 // these; they take and give plain numbers, strings and addresses.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,6 @@
 #include "common/settings.h"
 #include "common/status.h"
 #include "control/main.h"
-#include "display/display.h"
 #include "web/hosts.h"
 #include "web/screen.h"
 #include "common/sjis.h"
@@ -99,17 +99,37 @@ EMSCRIPTEN_KEEPALIVE const char* web_set(const char* name, const char* value) {
     return apply(name, value) ? nullptr : error.c_str();
 }
 
-// The show's options as the system reads them from opts: 1 B, 2 K1, 4 K2, 8 P, 16 W.
-EMSCRIPTEN_KEEPALIVE int web_options() {
+// The show's option words (control/main.h), separated by spaces, those that
+// exclude each other joined by '|' as a usage line writes them: "/B /K1|/K2 /P /W".
+EMSCRIPTEN_KEEPALIVE const char* web_optionwords() {
+    static const std::string text = [] {
+        const bootshow::OptionWord* words = bootshow::kOptionWords;
+        const int16_t count = bootshow::kOptionWordCount;
+        std::string line;
+        for (int16_t i = 0; i < count; i++) {
+            if (std::any_of(words, words + i, [&](const auto& w) { return w.field == words[i].field; })) continue;
+            line += (line.empty() ? "" : " ") + std::string(words[i].name);
+            for (int16_t k = i + 1; k < count; k++)
+                if (words[k].field == words[i].field) line += "|" + std::string(words[k].name);
+        }
+        return line;
+    }();
+    return text.c_str();
+}
+
+// The option words that the system reads from opts, separated by spaces.
+EMSCRIPTEN_KEEPALIVE const char* web_options() {
+    static std::string text;
     std::vector<char*> argv;
     for (std::string& a : settings.args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    int16_t swapped = bootshow::swaprb;
     bootshow::Options o = bootshow::scanoptions(int(argv.size() - 1), argv.data());
-    int bits = (bootshow::swaprb ? 1 : 0) | (o.leave == 1 ? 2 : 0) | (o.leave == 2 ? 4 : 0) | (o.author ? 8 : 0) |
-               (o.start ? 16 : 0);
-    bootshow::swaprb = swapped;  // the run's own scan sets it again
-    return bits;
+    text.clear();
+    for (int16_t i = 0; i < bootshow::kOptionWordCount; i++) {
+        const bootshow::OptionWord& w = bootshow::kOptionWords[i];
+        if (o.*w.field == w.value) text += (text.empty() ? "" : " ") + std::string(w.name);
+    }
+    return text.c_str();
 }
 
 // The exit statuses that the page tells apart (common/status.h), by name, as JSON.

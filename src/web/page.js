@@ -8,7 +8,6 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas'), ctx = canvas.getContext('2d', {alpha: false});
   const screenbox = $('screen'), keybox = $('keys');
-  const options = {B: $('optB'), K1: $('optK1'), K2: $('optK2'), P: $('optP'), W: $('optW')};
 
   // A page that sets window.bootshow's hooks before this script runs keeps them.
   const preset = window.bootshow || {};
@@ -135,6 +134,23 @@
     m.textContent += (m.textContent ? '\n' : '') + line;
   }
 
+  // The show's option words, each with its box in the control row (its id
+  // "opt" and the word without "/"), as the machine's side names them
+  // (web_optionwords): null until the first machine is made.
+  let optionboxes = null;
+  function knowoptions(m) {
+    optionboxes = {};
+    for (const group of m.ccall('web_optionwords', 'string', [], []).split(' ')) {
+      const words = group.split('|');
+      for (const word of words) {
+        const box = optionboxes[word] = $('opt' + word.slice(1));
+        // The words of a group exclude each other: on a command line the last of them wins.
+        box.addEventListener('change', () => box.checked &&
+          words.forEach((other) => other !== word && (optionboxes[other].checked = false)));
+      }
+    }
+  }
+
   // The address's parameters in their order, as the command line takes its
   // options: null, or the message of the first one refused.
   function configure(m) {
@@ -172,6 +188,7 @@
       onAbort: (what) => stopped(r, what),
     });
     if (!statuses) statuses = JSON.parse(m.ccall('web_statuses', 'string', [], []));
+    if (!optionboxes) knowoptions(m);
     if (r.dead) return;  // restarted while it loaded
     r.mod = m;
     const error = configure(m);
@@ -182,12 +199,8 @@
       api.status = statuses.usage;  // the command line's status for a bad option
       return;
     }
-    const bits = m._web_options();
-    options.B.checked = !!(bits & 1);
-    options.K1.checked = !!(bits & 2);
-    options.K2.checked = !!(bits & 4);
-    options.P.checked = !!(bits & 8);
-    options.W.checked = !!(bits & 16);
+    const read = m.ccall('web_options', 'string', [], []).split(' ');
+    for (const word in optionboxes) optionboxes[word].checked = read.includes(word);
     wantscale = m._web_scale();
     layout();
     $('state').textContent = m._web_virtual() ? 'Virtual time' : '';
@@ -278,17 +291,17 @@
 
   // ---- the control row ------------------------------------------------------
 
-  options.K1.addEventListener('change', () => options.K1.checked && (options.K2.checked = false));
-  options.K2.addEventListener('change', () => options.K2.checked && (options.K1.checked = false));
-
-  // Restart takes the options of the row, and the address says them too.
+  // Restart takes the options of the row, and the address says them too
+  // (before the first machine has named its words, the address stays).
   $('restart').addEventListener('click', () => {
-    const words = ['B', 'K1', 'K2', 'P', 'W'].filter((o) => options[o].checked).map((o) => '/' + o);
-    const params = new URLSearchParams(location.search);
-    if (words.length) params.set('opts', words.join(' '));
-    else params.delete('opts');
-    const query = params.toString();
-    history.replaceState(null, '', location.pathname + (query ? '?' + query : ''));
+    if (optionboxes) {
+      const words = Object.keys(optionboxes).filter((word) => optionboxes[word].checked);
+      const params = new URLSearchParams(location.search);
+      if (words.length) params.set('opts', words.join(' '));
+      else params.delete('opts');
+      const query = params.toString();
+      history.replaceState(null, '', location.pathname + (query ? '?' + query : ''));
+    }
     start();
     keybox.focus({preventScroll: true});
   });

@@ -279,6 +279,21 @@ class Controls(PageCase):
         self.browser.driver.find_element('id', 'replay').click()
         self.browser.wait('return window.__pictures.length > 300 && bootshow.status === 2', 30, 'the replay')
 
+    def test_the_row_shows_the_words_the_show_reads_and_keeps_k1_and_k2_apart(self):
+        # As the show reads them: any first character, either case, the last /K wins, /K3 and /x nothing.
+        self.load(clock='virtual', opts='-b xk1 /K2 /K3 /x /w', keys='600: ')
+        self.assertEqual(self.until_status(), 2)
+        boxes = "return ['B', 'K1', 'K2', 'P', 'W'].filter((w) => document.getElementById('opt' + w).checked)"
+        self.assertEqual(self.browser.js(boxes), ['B', 'K2', 'W'])
+        self.browser.driver.find_element('id', 'optK1').click()
+        self.assertEqual(self.browser.js(boxes), ['B', 'K1', 'W'])
+        self.browser.driver.find_element('id', 'optK2').click()
+        self.browser.driver.find_element('id', 'optW').click()
+        self.browser.driver.find_element('id', 'restart').click()
+        self.assertEqual(self.until_status(), 2)
+        self.assertIn('opts=%2FB+%2FK2&', self.browser.driver.current_url)
+        self.assertEqual(self.browser.js(boxes), ['B', 'K2'])
+
     def test_save_picture_gives_the_displayed_picture_with_its_palette(self):
         native = NativeRun('/K2 /B', '')
         self.addCleanup(native.close)
