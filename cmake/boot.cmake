@@ -93,4 +93,6 @@ dos_program(fonts OUTPUT "${BOOT_DIR}/FONTS.COM" SOURCES "${BOOT_TESTDIR}/fonts.
 boot_image(fonts "${BOOT_DIR}/FONTS.IMG" "${BOOT_DIR}/FONTS.COM")
 add_dependencies(boot_fonts dos_fonts)
 # The unit tests compare the image's glyph tables with the virtual PC's.
-add_dependencies(bootshow_tests boot_pieces)
+if(TARGET bootshow_tests)
+  add_dependencies(bootshow_tests boot_pieces)
+endif()

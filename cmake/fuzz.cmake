@@ -4,20 +4,30 @@
 # is there, with AddressSanitizer and UBSan. They compile the parsers'
 # sources alone. `./test` runs each for a fixed number of inputs from the
 # seed corpus in fuzz/corpus; the README says how to run them longer.
-find_program(BOOTSHOW_CLANGXX NAMES clang++)
-if(NOT BOOTSHOW_CLANGXX OR BOOTSHOW_SANITIZE)
+if(BOOTSHOW_SANITIZE)
   return()  # the sanitizer build has its own sanitizers: the fuzz targets are the ordinary build's
 endif()
-
+find_program(BOOTSHOW_CLANGXX NAMES clang++)
 set(FUZZ_FLAGS -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
   -fno-omit-frame-pointer -Wall -Wextra -I "${CMAKE_SOURCE_DIR}/src")
-set(_fuzz_probe "${CMAKE_BINARY_DIR}/CMakeFiles/fuzzprobe.cpp")
-file(WRITE "${_fuzz_probe}" "#include <cstddef>\n#include <cstdint>\n"
-  "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
-execute_process(COMMAND "${BOOTSHOW_CLANGXX}" ${FUZZ_FLAGS} "${_fuzz_probe}" -o "${_fuzz_probe}.out"
-  RESULT_VARIABLE _fuzz_probe_status OUTPUT_QUIET ERROR_QUIET)
-if(NOT _fuzz_probe_status EQUAL 0)
-  message(STATUS "clang++ cannot link libFuzzer targets (libclang-rt-dev): no fuzz targets")
+# libFuzzer itself is in libclang-rt-dev: a probe links a target.
+set(_fuzz_linked OFF)
+if(BOOTSHOW_CLANGXX)
+  set(_fuzz_probe "${CMAKE_BINARY_DIR}/CMakeFiles/fuzzprobe.cpp")
+  file(WRITE "${_fuzz_probe}" "#include <cstddef>\n#include <cstdint>\n"
+    "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
+  execute_process(COMMAND "${BOOTSHOW_CLANGXX}" ${FUZZ_FLAGS} "${_fuzz_probe}" -o "${_fuzz_probe}.out"
+    RESULT_VARIABLE _fuzz_probe_status OUTPUT_QUIET ERROR_QUIET)
+  if(_fuzz_probe_status EQUAL 0)
+    set(_fuzz_linked ON)
+  endif()
+endif()
+if(BOOTSHOW_CLANGXX)
+  bootshow_needs(_fuzz "the fuzz targets (fuzz_*)" libclang-rt-dev _fuzz_linked)
+else()
+  bootshow_needs(_fuzz "the fuzz targets (fuzz_*)" clang BOOTSHOW_CLANGXX)
+endif()
+if(NOT _fuzz)
   return()
 endif()
 

@@ -12,11 +12,18 @@ list(REMOVE_ITEM WINDOW_SOURCES ${CMAKE_SOURCE_DIR}/src/host/window/module.cpp)
 bootshow_module(window SOURCES ${WINDOW_SOURCES} COMMON src/common/keynames.cpp src/common/picture.cpp
   LIBRARIES SDL2::SDL2 X11::X11)
 
-# The window tests talk to the X server they start, and test the window's own code (tests/ is defined later).
-cmake_language(DEFER CALL target_link_libraries bootshow_tests PRIVATE bootshow_window_code X11::X11)
-cmake_language(DEFER CALL target_compile_definitions bootshow_tests PRIVATE BOOTSHOW_MODULE_RELDIR="${BOOTSHOW_MODULE_RELDIR}")
+# The window tests talk to the X server they start, and test the window's own
+# code (tests/ is defined later, if its packages are there).
+function(bootshow_window_tests)
+  if(TARGET bootshow_tests)
+    target_link_libraries(bootshow_tests PRIVATE bootshow_window_code X11::X11)
+    target_compile_definitions(bootshow_tests PRIVATE BOOTSHOW_MODULE_RELDIR="${BOOTSHOW_MODULE_RELDIR}")
+  endif()
+endfunction()
+cmake_language(DEFER CALL bootshow_window_tests)
 
 # The window benchmark watches the window through the X server's damage reports.
+bootshow_needs(BOOTSHOW_WINDOW_BENCH "the window benchmark (bench_window_bench)" libxdamage-dev X11_Xdamage_FOUND)
 function(bootshow_window_bench)
   if(TARGET bench_window_bench)
     target_link_libraries(bench_window_bench PRIVATE X11::X11 X11::Xdamage)

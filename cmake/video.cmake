@@ -11,14 +11,17 @@ if(BOOTSHOW_VIDEO)
   target_compile_definitions(bootshow_host PUBLIC BOOTSHOW_VIDEO=1)
 endif()
 
-# The tests decode the recordings, the benchmark reads their lengths (both are defined later).
+# The tests decode the recordings, the benchmark reads their lengths (both are
+# defined later; CMakeLists.txt skips them when libswscale-dev is missing).
 if(BOOTSHOW_VIDEO)
-  pkg_check_modules(FFMPEG_DECODE REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale)
-  cmake_language(DEFER CALL target_link_libraries bootshow_tests PRIVATE PkgConfig::FFMPEG_DECODE)
-  cmake_language(DEFER CALL bootshow_video_bench)
-  function(bootshow_video_bench)
+  pkg_check_modules(FFMPEG_DECODE QUIET IMPORTED_TARGET libavcodec libavformat libavutil libswscale)
+  function(bootshow_video_tests)
+    if(TARGET bootshow_tests)
+      target_link_libraries(bootshow_tests PRIVATE PkgConfig::FFMPEG_DECODE)
+    endif()
     if(TARGET bench_record_bench)
       target_link_libraries(bench_record_bench PRIVATE PkgConfig::FFMPEG_DECODE)
     endif()
   endfunction()
+  cmake_language(DEFER CALL bootshow_video_tests)
 endif()

@@ -8,9 +8,11 @@ option(BOOTSHOW_WEB "Build the page when emscripten is found" ON)
 
 # The tests hold the Shift-JIS table (made with bootshow_common) against the
 # window's iconv, and the page's glyph tables against mkglyphs.
-target_compile_definitions(bootshow_tests PRIVATE BOOTSHOW_MKGLYPHS="$<TARGET_FILE:mkglyphs>"
-  BOOTSHOW_UNIFONT_JP="${UNIFONT_JP}" BOOTSHOW_UNIFONT_BASE="${UNIFONT_BASE}")
-add_dependencies(bootshow_tests mkglyphs)
+if(TARGET bootshow_tests)
+  target_compile_definitions(bootshow_tests PRIVATE BOOTSHOW_MKGLYPHS="$<TARGET_FILE:mkglyphs>"
+    BOOTSHOW_UNIFONT_JP="${UNIFONT_JP}" BOOTSHOW_UNIFONT_BASE="${UNIFONT_BASE}")
+  add_dependencies(bootshow_tests mkglyphs)
+endif()
 
 set(BOOTSHOW_NODE_PATH "/usr/share/nodejs" CACHE PATH "Where emscripten's JavaScript modules are (Debian)")
 find_program(BOOTSHOW_EMCMAKE emcmake)
@@ -58,8 +60,14 @@ if(BOOTSHOW_PYTHON3)
   execute_process(COMMAND ${BOOTSHOW_PYTHON3} -c "import selenium"
     RESULT_VARIABLE _bootshow_noselenium OUTPUT_QUIET ERROR_QUIET)
 endif()
-if(NOT BOOTSHOW_CHROMIUM OR NOT BOOTSHOW_CHROMEDRIVER OR NOT BOOTSHOW_PYTHON3 OR _bootshow_noselenium)
-  message(STATUS "chromium, chromedriver or python3-selenium not found: no tests of the page")
+if(NOT BOOTSHOW_PYTHON3 OR _bootshow_noselenium)
+  set(_bootshow_selenium OFF)
+else()
+  set(_bootshow_selenium ON)
+endif()
+bootshow_needs(_bootshow_pagetests "the tests of the page (web_*)"
+  chromium BOOTSHOW_CHROMIUM chromium-driver BOOTSHOW_CHROMEDRIVER python3-selenium _bootshow_selenium)
+if(NOT _bootshow_pagetests)
   return()
 endif()
 foreach(case PageFiles VirtualPictures RealTime Address KeyBytes Controls)
