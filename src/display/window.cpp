@@ -6,14 +6,18 @@ namespace bootshow {
 VideoState video{};
 
 void setbank(int16_t bank) {
+    uint16_t position = (uint16_t)((uint32_t)(uint16_t)bank * video.bankstep);  // low 16 bits of bank x bankstep
+    FarPtr fn = video.mode.WinFuncPtr;
+    if (fn) {
+        setwindow(fn, position);
+        return;
+    }
+    // An adapter without a window function takes the same call through INT 10h.
     Regs r{};
     r.ax = 0x4F05;
     r.bx = 0x0000;  // set the position of window A
-    r.dx = (uint16_t)((uint32_t)(uint16_t)bank * video.bankstep);  // low 16 bits of bank x bankstep
-    FarPtr fn = video.mode.WinFuncPtr;
-    // An adapter without a window function takes the same call through INT 10h.
-    if (fn) farcall(fn, r);
-    else intr(0x10, r);
+    r.dx = position;
+    intr(0x10, r);
 }
 
 uint32_t mapbank(uint32_t offset) {

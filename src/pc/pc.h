@@ -39,12 +39,16 @@ FarPtr farptr(const void* p);
 uint8_t inb(uint16_t port);
 // Byte read of real-mode memory: the BIOS data area, the VGA BIOS font.
 uint8_t peekb(FarPtr a);
-// The two writes to display memory; on DOS they are inline (pc/dos/poke.h, below).
+// The two writes to display memory and the window function's call; on DOS
+// they are inline (pc/dos/poke.h, below).
 #ifndef BOOTSHOW_DOS
 // Byte write to real-mode memory (window A): pset, putfont, spanfill.
 void pokeb(FarPtr a, uint8_t v);
 // n four-byte stores of v at a, a + 4, ... within one segment: spanfill. n = 0 stores nothing.
 void poke4(FarPtr a, uint32_t v, uint16_t n);
+// The VBE window function at fn for window A (BX = 0) with DX = position:
+// setbank, where the window function is given. On DOS it is inline (pc/dos/poke.h).
+void setwindow(FarPtr fn, uint16_t position);
 #endif
 // The machine holds its screen for good: closing, once its text stands. Never returns.
 [[noreturn]] void hold();

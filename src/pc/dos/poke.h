@@ -1,5 +1,7 @@
 // The seam's writes to far memory in real mode, inline so that a drawing
-// loop stores its pixel without a call. Far memory is reached through FS,
+// loop stores its pixel without a call, and the window function's call,
+// inline so that a bank switch costs a far call and not farcall's trip
+// through the register file of realcall. Far memory is reached through FS,
 // because compiled code takes ES to be DS; ES is changed only inside one asm
 // statement and put back before it ends.
 #pragma once
@@ -21,6 +23,28 @@ inline void poke4(FarPtr a, uint32_t v, uint16_t n) {
                  : "+D"(di), "+c"(cx)
                  : "a"(v), "r"(fpseg(a))
                  : "memory");
+}
+
+// The window function keeps every register but AX and DX; BP, DS and ES
+// are kept here all the same, as realcall keeps them, and the direction
+// flag is cleared afterwards as realcall clears it. The target is read
+// through CS from a static, whose address does not move with SP.
+inline void setwindow(FarPtr fn, uint16_t position) {
+    static FarPtr target;
+    target = fn;
+    uint16_t ax = 0x4F05, bx = 0;  // the VBE call, and window A
+    asm volatile(
+        "pushw %%bp\n\t"
+        "pushw %%ds\n\t"
+        "pushw %%es\n\t"
+        "lcallw *%%cs:%[target]\n\t"
+        "popw %%es\n\t"
+        "popw %%ds\n\t"
+        "popw %%bp\n\t"
+        "cld"
+        : "+a"(ax), "+b"(bx), "+d"(position)
+        : [target] "m"(target)
+        : "cx", "si", "di", "memory", "cc");
 }
 
 }  // namespace bootshow

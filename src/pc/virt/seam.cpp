@@ -56,6 +56,14 @@ void farcall(FarPtr fn, Regs& r) {
     vpc::romcall(fpoff(fn), r);
 }
 
+void setwindow(FarPtr fn, uint16_t position) {
+    Regs r{};
+    r.ax = 0x4F05;
+    r.bx = 0x0000;  // window A
+    r.dx = position;
+    farcall(fn, r);
+}
+
 uint8_t inb(uint16_t port) {
     if (port != 0x3DA) return 0xFF;
     machine.stats.portreads++;
