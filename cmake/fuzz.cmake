@@ -53,4 +53,5 @@ endfunction()
 set(FUZZ_KEYS "${CMAKE_SOURCE_DIR}/src/common/keys.cpp" "${CMAKE_SOURCE_DIR}/src/common/keynames.cpp")
 fuzz_target(keys 100000 "${CMAKE_SOURCE_DIR}/fuzz/keys_fuzz.cpp" ${FUZZ_KEYS})
 fuzz_target(options 30000 "${CMAKE_SOURCE_DIR}/fuzz/options_fuzz.cpp" "${CMAKE_SOURCE_DIR}/src/host/options.cpp"
-  "${CMAKE_SOURCE_DIR}/src/control/options.cpp" "${CMAKE_SOURCE_DIR}/src/common/settings.cpp" ${FUZZ_KEYS})
+  "${CMAKE_SOURCE_DIR}/src/host/formats.cpp" "${CMAKE_SOURCE_DIR}/src/control/options.cpp"
+  "${CMAKE_SOURCE_DIR}/src/common/settings.cpp" ${FUZZ_KEYS})

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "common/status.h"
+#include "host/formats.h"
 #include "host/options.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
@@ -179,6 +181,38 @@ TEST(ManualPage, NamesEveryOptionOfTheHelpAndFormatsWithoutWarnings) {
     for (const std::string& o : man) EXPECT_TRUE(help.count(o)) << o << " is in the manual page but not in --help";
     for (const char* status : {"64", "73", "74", "130"}) EXPECT_NE(text.find(status), std::string::npos) << status;
     fs::remove_all(dir);
+}
+
+// The manual page lists --record's formats as the table has them: a tag for
+// each row, in its order, with the row's extensions.
+TEST(ManualPage, ListsTheRecordingFormatsOfTheTable) {
+    std::string page = readfile(BOOTSHOW_SOURCE_DIR "/bootshow.1");
+    size_t from = page.find(".BI \\-\\-record= FILE\n");
+    ASSERT_NE(from, std::string::npos) << "--record's entry";
+    size_t list = page.find("\n.RS\n", from), end = page.find("\n.RE\n", from);
+    ASSERT_LT(list, end) << "--record's list";
+    std::vector<std::vector<std::string>> man, table;
+    std::istringstream lines(page.substr(list, end - list));
+    std::string line;
+    bool tag = false;  // the line after .TP is the tag
+    while (std::getline(lines, line)) {
+        if (tag) {
+            std::vector<std::string> names;
+            std::regex extension(R"(\.[a-z0-9]+)");
+            std::string words = line.substr(line.find(' '));
+            for (auto it = std::sregex_iterator(words.begin(), words.end(), extension); it != std::sregex_iterator();
+                 ++it)
+                names.push_back(it->str());
+            man.push_back(names);
+        }
+        tag = line.rfind(".TP", 0) == 0;
+    }
+    for (const host::FormatRow& row : host::kRecordFormats) {
+        table.emplace_back();
+        for (const char* e : row.extensions)
+            if (e) table.back().push_back(e);
+    }
+    EXPECT_EQ(man, table);
 }
 
 TEST(ManualPage, IsInstalledWithTheProgram) {

@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
     }
 
     for (const std::string& warning : host::ignoredwords(o.system)) say(warning);
-    bool video = o.recordformat != host::RecordFormat::gif && o.recordformat != host::RecordFormat::apng;
-    if (o.loop && !o.record.empty() && video) say("--loop is for a GIF or an animated PNG: the video plays once");
+    if (o.loop && !o.record.empty() && !host::formatrow(o.recordformat).loops)
+        say("--loop is for " + host::loopingformats(true) + ": the video plays once");
 
     Outputs outputs = makeoutputs(o);
     std::unique_ptr<host::Window> window;

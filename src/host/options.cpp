@@ -3,6 +3,7 @@
 #include "common/printable.h"
 #include "common/settings.h"
 #include "control/main.h"
+#include "host/lists.h"
 
 #include <cctype>
 #include <cstring>
@@ -10,16 +11,6 @@
 namespace host {
 
 namespace {
-
-// The recording's formats by extension.
-struct Extension {
-    const char* name;
-    RecordFormat format;
-};
-constexpr Extension kExtensions[] = {
-    {".gif", RecordFormat::gif},   {".apng", RecordFormat::apng}, {".png", RecordFormat::apng},
-    {".mp4", RecordFormat::mp4},   {".webm", RecordFormat::webm}, {".mkv", RecordFormat::mkv},
-};
 
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -32,12 +23,14 @@ bool recordformat(const std::string& path, RecordFormat& format, std::string& er
     size_t slash = path.rfind('/');
     std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     size_t dot = name.rfind('.');
-    // A name without one (standard output, a device, a FIFO) takes the GIF, as it always did.
-    if (dot == std::string::npos || dot == 0) return format = RecordFormat::gif, true;
+    // A name without one (standard output, a device, a FIFO) takes the first
+    // format, the GIF, as it always did.
+    if (dot == std::string::npos || dot == 0) return format = kRecordFormats[0].format, true;
     std::string ext = lower(name.substr(dot));
-    for (const Extension& e : kExtensions)
-        if (ext == e.name) return format = e.format, true;
-    error = "--record: no format is named " + common::printable(name.substr(dot)) + ": FILE.gif, .apng or .png, .mp4 (H.264), .webm (VP9), .mkv (FFV1)";
+    for (const FormatRow& row : kRecordFormats)
+        for (const char* e : row.extensions)
+            if (e && ext == e) return format = row.format, true;
+    error = "--record: no format is named " + common::printable(name.substr(dot)) + ": " + formatchoices();
     return false;
 }
 
@@ -131,14 +124,6 @@ bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error) {
 
 namespace {
 
-// "a", "a or b", "a, b or c".
-std::string alternatives(const std::vector<std::string>& items) {
-    std::string text;
-    for (size_t i = 0; i < items.size(); i++)
-        text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
-    return text;
-}
-
 // Why a word that carries no option of the show is ignored: the digits its
 // letter takes, or the show's words.
 std::string whyignored(const std::string& w) {
@@ -150,9 +135,7 @@ std::string whyignored(const std::string& w) {
         if (name[1] == letter && name[2]) digits.push_back(name + 2);
     }
     if (!digits.empty()) return std::string("/") + letter + " takes " + alternatives(digits);
-    std::string list;
-    for (const std::string& word : words) list += (list.empty() ? "" : ", ") + word;
-    return list;
+    return commalist(words);
 }
 
 }  // namespace
@@ -173,8 +156,32 @@ std::vector<std::string> ignoredwords(const std::vector<std::string>& system) {
     return warnings;
 }
 
+namespace {
+
+// A paragraph of --help as its option's description: the words wrapped by
+// column 75, the lines after the first indented to the descriptions' column.
+std::string helpparagraph(const std::string& text) {
+    constexpr size_t kColumn = 22, kWidth = 75;
+    std::string out, line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        if (!line.empty() && kColumn + line.size() + 1 + word.size() > kWidth) {
+            out += line + "\n" + std::string(kColumn, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return out + line;
+}
+
+}  // namespace
+
 const char* helptext() {
-    return R"(Usage: bootshow [OPTION]... [/B] [/K1|/K2] [/P] [/W]
+    static const std::string text = std::string(R"(Usage: bootshow [OPTION]... [/B] [/K1|/K2] [/P] [/W]
 
 Plays the start-up show of the Quarn Operating System on a virtual PC: in a
 window when a display is available, else headless in virtual time.
@@ -195,13 +202,14 @@ Options of this program (those with a value as --name=VALUE or --name VALUE):
                       picture differs from the one written last (an earlier
                       run's frames there are removed first), then
                       DIR/frames.ffconcat, FFmpeg's concat list of them
-  --record=FILE       write the whole run, every picture at its time, in
-                      the format the extension names: .gif (also a name
-                      without one), .apng or .png (animated PNG), .mp4
-                      (H.264), .webm (VP9), .mkv (FFV1, lossless)
+  --record=FILE       )") +
+        helpparagraph("write the whole run, every picture at its time, in the format the extension names: " +
+                      formathelp()) +
+        R"(
   --record-scale=N    every pixel of the recording and the screenshot as
                       N x N pixels, 1 to 8 (default 1)
-  --loop              the GIF or animated PNG plays for ever (default: once)
+  --loop              the )" +
+        loopingformats(false) + R"( plays for ever (default: once)
   --screenshot=FILE.png
                       write the last picture the display showed
                       (- for either: standard output; a recording there
@@ -257,6 +265,7 @@ Exit status:
   129, 130, 141, 143
        ended by SIGHUP, SIGINT, SIGPIPE or SIGTERM
 )";
+    return text.c_str();
 }
 
 std::string versiontext(const char* version) {
@@ -270,9 +279,10 @@ std::string versiontext(const char* version) {
     text += "refresh rate: " + hz + " Hz unless --refresh says otherwise\n";
     text += "window: SDL2, in bootshow-window.so\n";
 #ifdef BOOTSHOW_VIDEO
-    text += "recordings: GIF; animated PNG, H.264 (MP4), VP9 (WebM), FFV1 (Matroska) through FFmpeg, in bootshow-video.so\n";
+    text += "recordings: " + formatnames(Maker::program) + "; " + formatnames(Maker::video) +
+            " through FFmpeg, in bootshow-video.so\n";
 #else
-    text += "recordings: GIF only (built without FFmpeg)\n";
+    text += "recordings: " + formatnames(Maker::program) + " only (built without FFmpeg)\n";
 #endif
     return text;
 }

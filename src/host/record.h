@@ -1,17 +1,15 @@
-// --record=FILE: the recording's formats (options.h tells them by the
-// extension) and the recorder that makes each.
+// --record=FILE: the recorder that makes each format (host/formats.h; the
+// options tell them by the extension).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "host/formats.h"
 #include "host/output.h"
 
 namespace host {
-
-enum class RecordFormat { gif, apng, mp4, webm, mkv };
-
 
 struct RecordSettings {
     std::string path;

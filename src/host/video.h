@@ -9,18 +9,17 @@
 #include <functional>
 #include <string>
 
+#include "host/formats.h"
 #include "host/output.h"
 
 namespace host {
-
-enum class VideoKind { apng, mp4, webm, mkv };
 
 // How a file is written whole: the program's writewhole.
 using WriteWhole = bool (*)(const std::string& path, const std::function<bool(std::FILE*)>& fill, std::string& error);
 
 struct VideoSettings {
     std::string path;
-    VideoKind kind = VideoKind::mkv;
+    RecordFormat format = RecordFormat::mkv;  // one that the table says this module makes
     uint32_t millihertz = 60000;  // the refresh rate: a retrace period is 1000/millihertz s
     uint32_t scale = 1;           // every pixel as scale x scale pixels
     bool loop = false;            // an animated PNG plays for ever
@@ -34,6 +33,6 @@ struct VideoModule {
     // a one-line error, when FFmpeg here cannot make the format (before the run).
     Output* (*makerecorder)(const VideoSettings& settings, std::string& error);
 };
-constexpr uint32_t kVideoModuleVersion = 1;
+constexpr uint32_t kVideoModuleVersion = 2;
 
 }  // namespace host

@@ -10,6 +10,6 @@ static void configure(AVCodecContext*, AVDictionary**, AVDictionary** mux, const
     av_dict_set(mux, "plays", s.loop ? "0" : "1", 0);  // 0: for ever
 }
 
-const Format kApng{"animated PNG", "apng", "apng", AV_PIX_FMT_RGB24, configure};
+const Format apng{"apng", "apng", AV_PIX_FMT_RGB24, configure};
 
 }  // namespace host::video

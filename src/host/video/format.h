@@ -1,5 +1,6 @@
-// What makes each recording format: FFmpeg's muxer and encoder, the pixels
-// the encoder is given, and the settings chosen for the show's pictures.
+// What makes each recording format of the video module: FFmpeg's muxer and
+// encoder, the pixels the encoder is given, and the settings chosen for the
+// show's pictures.
 #pragma once
 
 extern "C" {
@@ -12,7 +13,6 @@ extern "C" {
 namespace host::video {
 
 struct Format {
-    const char* name;     // in messages: "the H.264 encoder"
     const char* muxer;    // libavformat's short name
     const char* encoder;  // libavcodec's encoder name
     // What the encoder is given, made from the palette: BGR0, RGB24 or YUV420P.
@@ -22,7 +22,15 @@ struct Format {
                       const VideoSettings& settings);
 };
 
-extern const Format kApng, kMp4, kWebm, kMkv;
+// Every row of the table (host/formats.h) whose maker is this module has its
+// Format, host::video::ID, in host/video/ID.cpp.
+#define BOOTSHOW_FORMAT_OF_program(id)
+#define BOOTSHOW_FORMAT_OF_video(id) extern const Format id;
+#define BOOTSHOW_FORMAT_OF(id, maker, ...) BOOTSHOW_FORMAT_OF_##maker(id)
+BOOTSHOW_RECORD_FORMATS(BOOTSHOW_FORMAT_OF)
+#undef BOOTSHOW_FORMAT_OF
+#undef BOOTSHOW_FORMAT_OF_video
+#undef BOOTSHOW_FORMAT_OF_program
 
 // The module's one entry: host::VideoModule::makerecorder.
 Output* makerecorder(const VideoSettings& settings, std::string& error);

@@ -17,6 +17,6 @@ static void configure(AVCodecContext* codec, AVDictionary** options, AVDictionar
     av_dict_set(options, "slicecrc", "1", 0);
 }
 
-const Format kMkv{"FFV1", "matroska", "ffv1", AV_PIX_FMT_BGR0, configure};
+const Format mkv{"matroska", "ffv1", AV_PIX_FMT_BGR0, configure};
 
 }  // namespace host::video

@@ -20,6 +20,6 @@ static void configure(AVCodecContext* codec, AVDictionary** options, AVDictionar
     av_dict_set_int(mux, "video_track_timescale", codec->time_base.den, 0);
 }
 
-const Format kMp4{"H.264", "mp4", "libx264", AV_PIX_FMT_YUV420P, configure};
+const Format mp4{"mp4", "libx264", AV_PIX_FMT_YUV420P, configure};
 
 }  // namespace host::video

@@ -119,15 +119,14 @@ std::string averror(int err) {
     return text;
 }
 
-const Format& formatof(VideoKind kind) {
-    switch (kind) {
-        case VideoKind::apng: return kApng;
-        case VideoKind::mp4: return kMp4;
-        case VideoKind::webm: return kWebm;
-        case VideoKind::mkv: break;
-    }
-    return kMkv;
-}
+// The Format of each row of the table, in its order; null for the program's own.
+#define BOOTSHOW_FORMAT_OF_program(id) nullptr,
+#define BOOTSHOW_FORMAT_OF_video(id) &id,
+#define BOOTSHOW_FORMAT_OF(id, maker, ...) BOOTSHOW_FORMAT_OF_##maker(id)
+const Format* const kFormats[] = {BOOTSHOW_RECORD_FORMATS(BOOTSHOW_FORMAT_OF)};
+#undef BOOTSHOW_FORMAT_OF
+#undef BOOTSHOW_FORMAT_OF_video
+#undef BOOTSHOW_FORMAT_OF_program
 
 // Pictures wait for the encoder in a queue of their own, so that a run in a
 // window goes on while it works; a full queue holds the run back.
@@ -137,8 +136,8 @@ constexpr int kAlign = 64;  // the frames' rows begin on cache lines
 class Recorder : public Output {
 public:
     Recorder(const Format& format, const VideoSettings& s)
-        : format_(format), s_(s), width_(int(vpc::kWidth * s.scale)), height_(int(vpc::kHeight * s.scale)),
-          pixels_(vpc::kPageBytes) {}
+        : format_(format), name_(formatrow(s.format).name), s_(s), width_(int(vpc::kWidth * s.scale)),
+          height_(int(vpc::kHeight * s.scale)), pixels_(vpc::kPageBytes) {}
     ~Recorder() override;
     // Sets up the encoder and the muxer, before the run.
     bool open(std::string& error);
@@ -159,6 +158,7 @@ private:
     bool failed(const char* what, int err);
 
     const Format& format_;
+    const char* name_;  // in messages: "the H.264 encoder"
     VideoSettings s_;
     int width_, height_;
 
@@ -218,7 +218,7 @@ bool Recorder::open(std::string& error) {
         return false;
     };
     const AVCodec* encoder = avcodec_find_encoder_by_name(format_.encoder);
-    if (!encoder) return fail(std::string("this FFmpeg has no ") + format_.name + " encoder (" + format_.encoder + ")");
+    if (!encoder) return fail(std::string("this FFmpeg has no ") + name_ + " encoder (" + format_.encoder + ")");
     const AVOutputFormat* muxer = av_guess_format(format_.muxer, nullptr, nullptr);
     if (!muxer) return fail(std::string("this FFmpeg has no ") + format_.muxer + " muxer");
     if (avformat_alloc_output_context2(&mux_, muxer, nullptr, s_.path.c_str()) < 0 || !(io_ = openmemory(&cursor_, true)))
@@ -251,7 +251,7 @@ bool Recorder::open(std::string& error) {
     av_dict_free(&codecoptions);
     if (err < 0) {
         av_dict_free(&muxoptions);
-        return fail(std::string("the ") + format_.name + " encoder refused its settings (" + averror(err) + ")");
+        return fail(std::string("the ") + name_ + " encoder refused its settings (" + averror(err) + ")");
     }
 
     stream_ = avformat_new_stream(mux_, nullptr);
@@ -475,11 +475,11 @@ bool Recorder::encode(Shot& shot, uint32_t until) {
 // Hands a frame to the encoder (null: the end) and what it gives back to the muxer.
 bool Recorder::send(AVFrame* frame) {
     int err = avcodec_send_frame(codec_, frame);
-    if (err < 0) return failed(format_.name, err);
+    if (err < 0) return failed(name_, err);
     for (;;) {
         err = avcodec_receive_packet(codec_, packet_);
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
-        if (err < 0) return failed(format_.name, err);
+        if (err < 0) return failed(name_, err);
         auto d = durations_.find(packet_->pts);
         if (d != durations_.end()) packet_->duration = d->second, durations_.erase(d);
         av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
@@ -520,7 +520,12 @@ bool Recorder::finish(uint32_t, std::string& error) {
 
 Output* makerecorder(const VideoSettings& settings, std::string& error) {
     av_log_set_level(AV_LOG_QUIET);  // every message is the program's one line
-    auto recorder = std::make_unique<Recorder>(formatof(settings.kind), settings);
+    const Format* format = kFormats[int(settings.format)];
+    if (!format) {
+        error = std::string("the video module makes no ") + formatrow(settings.format).name;
+        return nullptr;
+    }
+    auto recorder = std::make_unique<Recorder>(*format, settings);
     if (!recorder->open(error)) return nullptr;
     return recorder.release();
 }

@@ -13,6 +13,6 @@ static void configure(AVCodecContext* codec, AVDictionary** options, AVDictionar
     av_dict_set(options, "cpu-used", "8", 0);
 }
 
-const Format kWebm{"VP9", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, configure};
+const Format webm{"webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, configure};
 
 }  // namespace host::video
