@@ -34,7 +34,7 @@ TEST_F(OptionScan, EachArgumentCarriesOneOptionInItsSecondCharacter) {
         {{"/W", "/B", "/K2", "/P"}, 1, 2, 1, 1},
     };
     for (const Scan& c : cases) {
-        common::resetsystem();
+        bootshow::resetsystem();
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "bootshow");
         std::vector<char*> argv;

@@ -11,7 +11,6 @@
 
 #include "author/author.h"
 #include "authortest.h"
-#include "common/resetsystem.h"
 #include "control/main.h"
 #include "display/display.h"
 #include "display/font.h"
@@ -28,7 +27,7 @@ void Bench::boot(const vpc::Profile& profile, const std::string& keys, vpc::Refr
     host_ = std::make_unique<host::HeadlessHost>(events);
     vpc::reset(profile, host_.get(), rate);
     host_->typeearlykeys();
-    common::resetsystem();
+    bootshow::resetsystem();
     vpc::failalloc(0);
     host::setending([](int status) { throw RunEnded{status}; });
 }

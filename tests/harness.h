@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/keys.h"
-#include "common/resetsystem.h"
+#include "control/main.h"
 #include "host/headless.h"
 #include "pc/virt/vpc.h"
 

@@ -47,7 +47,7 @@ protected:
         host_ = std::make_unique<host::RealTimeHost>(nullptr, events);
         vpc::reset(vpc::Profile{}, host_.get(), vpc::hertz(60));
         host_->typeearlykeys();
-        common::resetsystem();
+        bootshow::resetsystem();
         host::setending([](int status) { throw RunEnded{status}; });
     }
     void TearDown() override { host::setending(nullptr); }

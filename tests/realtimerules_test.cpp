@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/realtime.h"
-#include "common/resetsystem.h"
+#include "control/main.h"
 #include "display/display.h"
 #include "tests/harness.h"
 
@@ -54,7 +54,7 @@ struct MadeUpShell : common::RealTimeHost {
 void poweron(MadeUpShell& shell) {
     vpc::reset(vpc::Profile{}, &shell, vpc::hertz(60));
     shell.typeearlykeys();
-    common::resetsystem();
+    bootshow::resetsystem();
 }
 
 // Retraces the program counts in waitvsync(30), where the machine's clock

@@ -37,4 +37,10 @@ const OptionWord* optionword(const char* a);
 Options scanoptions(int argc, char** argv);
 int main(int argc, char** argv);
 
+// The system's globals at their start values, as a fresh load of the
+// program has them: a shell that runs the program again in the same process
+// (the tests, the boot splash when Plymouth shows it again) calls it before
+// each run, after vpc::reset.
+void resetsystem();
+
 }  // namespace bootshow

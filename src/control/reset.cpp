@@ -1,24 +1,22 @@
-#include "common/resetsystem.h"
-
-#include <cstring>
-
+// The system's globals at their start values.
 #include "author/author.h"
+#include "control/main.h"
 #include "display/display.h"
 #include "display/font.h"
+#include "pc/rt.h"
 #include "raster/raster.h"
 #include "show/show.h"
 
-namespace common {
+namespace bootshow {
 
 void resetsystem() {
-    using namespace bootshow;
     video = VideoState{};
     palette = PaletteTable{};
     swaprb = 0;
     cursor = 0;
     fontsource = FontSource{};
     emblemstate = EmblemState{};
-    std::memset(passbuf, 0, sizeof passbuf);
+    memset(passbuf, 0, sizeof passbuf);
 }
 
-}  // namespace common
+}  // namespace bootshow
