@@ -121,6 +121,25 @@ struct LineWalk {
     return fpoff(pixaddr(x, y));
 }
 
+// n pixels after the first. The error term is kept count below the walk's,
+// so that its sign says when the minor axis moves.
+#ifdef BOOTSHOW_DOS
+// The walk in assembly, one routine for every direction: its steps are
+// signed, and where one leaves the window, the pixel's offset comes from
+// linebank.
+static void walkline(const LineWalk& w, uint16_t n, bool straightup, bool diagonalup) {
+    const int32_t straight = straightup ? (int32_t)w.straight : (int32_t)w.straight - 0x10000;
+    const int32_t diagonal = diagonalup ? (int32_t)w.diagonal : (int32_t)w.diagonal - 0x10000;
+    int16_t below = (int16_t)(w.err - w.steps->count);
+    uint16_t off = w.off, left = (uint16_t)(n + 1);
+    for (;;) {
+        left = dosloops::linepixels(video.mode.WinASegment, off, below, left, (int16_t)w.steps->minor,
+                                    (int16_t)w.steps->count, straight, diagonal, w.ink);
+        if (left == 0) return;
+        off = linebank(w, (uint16_t)(left - 1));
+    }
+}
+#else
 static inline bool leftwindow(uint16_t from, uint16_t to, bool up) { return up ? to < from : to > from; }
 
 // The window offset one step on, n pixels before the last: the step's sum,
@@ -132,24 +151,8 @@ static inline uint16_t stepoff(const LineWalk& w, uint16_t off, uint16_t step, u
     return next;
 }
 
-// n pixels after the first. The error term is kept count below the walk's,
-// so that its sign says when the minor axis moves.
 template <bool straightup, bool diagonalup>
 static void walkline(const LineWalk& w, uint16_t n) {
-#ifdef BOOTSHOW_DOS
-    // The same walk in assembly, its steps signed; where one leaves the
-    // window, the pixel's offset comes from linebank.
-    const int32_t straight = straightup ? (int32_t)w.straight : (int32_t)w.straight - 0x10000;
-    const int32_t diagonal = diagonalup ? (int32_t)w.diagonal : (int32_t)w.diagonal - 0x10000;
-    int16_t below = (int16_t)(w.err - w.steps->count);
-    uint16_t off = w.off, left = (uint16_t)(n + 1);
-    for (;;) {
-        left = dosloops::linepixels(video.mode.WinASegment, off, below, left, (int16_t)w.steps->minor,
-                                    (int16_t)w.steps->count, straight, diagonal, w.ink);
-        if (left == 0) return;
-        off = linebank(w, (uint16_t)(left - 1));
-    }
-#else
     const int16_t minor = (int16_t)w.steps->minor, count = (int16_t)w.steps->count;
     const uint8_t ink = w.ink;
     uint16_t off = w.off;
@@ -167,8 +170,8 @@ static void walkline(const LineWalk& w, uint16_t n) {
             off = stepoff<straightup>(w, off, w.straight, n);
         }
     }
-#endif
 }
+#endif
 
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     // Always drawn from the left end, so that both directions give the same pixels.
@@ -223,9 +226,13 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     // Going down, both steps go up the window (+1 or +pitch, and pitch + 1);
     // going up, a steep line's both go down (-pitch, 1 - pitch), a shallow
     // line's straight step up (+1) and its diagonal down (1 - pitch).
+#ifdef BOOTSHOW_DOS
+    walkline(w, n, sy > 0 || !l.steep, sy > 0);
+#else
     if (sy > 0) walkline<true, true>(w, n);
     else if (l.steep) walkline<false, false>(w, n);
     else walkline<true, false>(w, n);
+#endif
 }
 
 void hline(int16_t x1, int16_t x2, int16_t y, int16_t colour) {
@@ -239,6 +246,12 @@ void hline(int16_t x1, int16_t x2, int16_t y, int16_t colour) {
     if (x1 < 0) x1 = 0;
     if (x2 >= width) x2 = wrap16(width - 1);
     if (y < 0 || (uint16_t)y >= video.mode.YResolution) return;
+#ifdef BOOTSHOW_DOS
+    // A run within the mapped bank is stored in assembly.
+    if (dosloops::spanrun((uint32_t)y * video.pitch + (uint16_t)x1 + video.drawbase, (uint16_t)(x2 - x1 + 1),
+                          lobyte((uint16_t)colour)))
+        return;
+#endif
     spanfill(x1, y, wrap16(x2 - x1 + 1), colour);
 }
 

@@ -14,6 +14,7 @@
 
 #include <stdint.h>
 
+#include "display/display.h"
 #include "raster/raster.h"
 
 namespace bootshow::dosloops {
@@ -42,6 +43,48 @@ inline void storerun(uint16_t seg, uint16_t off, uint32_t n, uint32_t pattern) {
         : "+D"(di), "+c"(cx), [saved] "=m"(saved)
         : "a"(pattern), "b"((uint16_t)(n & 3)), [seg] "r"(seg)
         : "memory", "cc");
+}
+
+// hline: the run of n bytes (at least one) of colour from the draw page's
+// linear offset offset on, as pixaddr computes it, where it lies whole in
+// the mapped bank: the stores as storerun makes them. False, with nothing
+// stored, where it lies elsewhere: the caller's road maps the bank.
+inline bool spanrun(uint32_t offset, uint16_t n, uint8_t colour) {
+    uint16_t ok = 0, saved;
+    uint32_t di = offset;
+    // EDI: the offset, its low word the window offset; EAX: its bank, then
+    // the pattern; CX: the run's end, then the stores; BX: n, then n mod 4;
+    // DL: the colour; SI: whether it was drawn.
+    asm volatile(
+        "movl %%edi, %%eax\n\t"
+        "shrl $16, %%eax\n\t"
+        "cmpw %[curbank], %%ax\n\t"
+        "jne 3f\n\t"
+        "movw %%di, %%cx\n\t"
+        "addw %%bx, %%cx\n\t"
+        "jc 3f\n\t"
+        "movzbl %%dl, %%eax\n\t"
+        "imull $0x01010101, %%eax, %%eax\n\t"
+        "movw %%es, %[saved]\n\t"
+        "movw %[seg], %%es\n\t"
+        "movw %%bx, %%cx\n\t"
+        "cmpw $4, %%cx\n\t"
+        "jb 1f\n\t"
+        "andw $3, %%bx\n\t"
+        "shrw $2, %%cx\n\t"
+        "rep stosl\n\t"
+        "testw %%bx, %%bx\n\t"
+        "jz 2f\n\t"
+        "movl %%eax, %%es:-4(%%bx,%%di)\n\t"
+        "jmp 2f\n"
+        "1:\trep stosb\n"
+        "2:\tmovw %[saved], %%es\n\t"
+        "incw %%si\n"
+        "3:"
+        : "+S"(ok), "+D"(di), "+b"(n), [saved] "=m"(saved)
+        : "d"(colour), [curbank] "m"(video.curbank), [seg] "m"(video.mode.WinASegment)
+        : "ax", "cx", "memory", "cc");
+    return ok != 0;
 }
 
 // drawtable: the rows of a span table from row on, each one run between
