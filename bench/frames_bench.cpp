@@ -158,8 +158,7 @@ bool rowroad(std::FILE* f, const Frame& fr, int level, int strategy, int filters
     png_set_IHDR(png, info, vpc::kWidth, vpc::kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
-    for (int i = 0; i < 256; i++)
-        palette[i] = {host::dacto8(fr.dac[3 * i]), host::dacto8(fr.dac[3 * i + 1]), host::dacto8(fr.dac[3 * i + 2])};
+    vpc::dacrgb(fr.dac, "RGB", reinterpret_cast<uint8_t*>(palette));
     png_set_PLTE(png, info, palette, 256);
     png_set_filter(png, 0, filters);
     png_set_compression_level(png, level);

@@ -215,7 +215,7 @@ struct Reference : host::Output {
         std::vector<uint32_t> rgb(vpc::kPageBytes);
         for (size_t i = 0; i < rgb.size(); i++) {
             const uint8_t* c = pic.dac + 3 * pic.pixels[i];
-            rgb[i] = uint32_t(host::dacto8(c[0])) << 16 | uint32_t(host::dacto8(c[1])) << 8 | host::dacto8(c[2]);
+            rgb[i] = uint32_t(vpc::dacto8(c[0])) << 16 | uint32_t(vpc::dacto8(c[1])) << 8 | vpc::dacto8(c[2]);
         }
         uint64_t h = hash(rgb.data(), rgb.size());
         if (h != last) at[h].push_back(n);

@@ -375,3 +375,56 @@ TEST_F(Scanout, WritesToTheWindowTheDacOrTheStartMarkThePictureChanged) {
     }
     EXPECT_EQ(watch.wrong, 0u);
 }
+
+// The colours a monitor shows, in the byte order each output wants.
+TEST(Colours, DacrgbGivesEachIndexInTheNamedOrder) {
+    uint8_t dac[768] = {};
+    const uint8_t levels[][3] = {{63, 0, 1}, {21, 42, 32}};  // indices 0 and 255
+    std::memcpy(dac, levels[0], 3);
+    std::memcpy(dac + 765, levels[1], 3);
+    struct Case {
+        const char* order;
+        std::vector<uint8_t> first, last;
+    } cases[] = {
+        {"RGB", {255, 0, 4}, {85, 170, 130}},
+        {"RGBA", {255, 0, 4, 255}, {85, 170, 130, 255}},
+        {"BGR0", {4, 0, 255, 0}, {130, 170, 85, 0}},
+        {"BGRA", {4, 0, 255, 255}, {130, 170, 85, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        size_t size = c.first.size();
+        std::vector<uint8_t> out(256 * size + 1, 0xEE);
+        vpc::dacrgb(dac, c.order, out.data());
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + size), c.first);
+        EXPECT_EQ(std::vector<uint8_t>(out.end() - 1 - size, out.end() - 1), c.last);
+        EXPECT_EQ(out.back(), 0xEE) << "nothing written past 256 colours";
+    }
+}
+
+// What an output compares a picture with: its copy of the latest distinct
+// one, the pixels in its own row layout (a PNG's rows carry a filter byte).
+TEST(Colours, DifferenceNamesWhatDiffersFromTheCopyKept) {
+    std::vector<uint8_t> pixels(vpc::kPageBytes, 7), dac(768, 9);
+    std::vector<uint8_t> rows(size_t(vpc::kWidth + 1) * vpc::kHeight, 7);
+    auto differs = [&](const vpc::Picture& pic) {
+        vpc::Difference plain = vpc::difference(pic, pixels.data(), dac.data());
+        vpc::Difference laid = vpc::difference(pic, rows.data() + 1, dac.data(), vpc::kWidth + 1);
+        EXPECT_EQ(plain.pixels, laid.pixels);
+        EXPECT_EQ(plain.dac, laid.dac);
+        return std::make_pair(plain.pixels, plain.dac);
+    };
+    std::vector<uint8_t> now = pixels, nowdac = dac;
+    vpc::Picture pic{now.data(), nowdac.data(), true};
+    EXPECT_EQ(differs(pic), std::make_pair(false, false));
+    now[vpc::kPageBytes - 1] = 8;  // the last pixel
+    EXPECT_EQ(differs(pic), std::make_pair(true, false));
+    nowdac[767] = 10;
+    EXPECT_EQ(differs(pic), std::make_pair(true, true));
+    now = pixels;
+    pic.pixels = now.data();
+    EXPECT_EQ(differs(pic), std::make_pair(false, true));
+    EXPECT_TRUE(vpc::difference(pic, pixels.data(), dac.data()).any());
+    pic.changed = false;  // the picture of the retrace before, which the copy is: not compared
+    EXPECT_EQ(differs(pic), std::make_pair(false, false));
+}

@@ -112,7 +112,9 @@ TEST(RealTimeRules, AStepOfACoarseClockOverTheRetracePulseLandsOnItsStart) {
         shell.t += vpc::retracestart(n + 1) - shell.now() + kMs / 2;
         EXPECT_EQ(bootshow::retracing(), k.seen);
         EXPECT_EQ(vpc::retraces(), n + 1);
-        if (k.seen) EXPECT_EQ(shell.now(), vpc::retracestart(n + 1));
+        if (k.seen) {
+            EXPECT_EQ(shell.now(), vpc::retracestart(n + 1));
+        }
     }
 }
 

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 Rgb torgb(const uint8_t* pixels, const uint8_t* dac) {
     uint32_t lut[256];
     for (int i = 0; i < 256; i++)
-        lut[i] = uint32_t(host::dacto8(dac[3 * i])) << 16 | uint32_t(host::dacto8(dac[3 * i + 1])) << 8 |
-                 host::dacto8(dac[3 * i + 2]);
+        lut[i] = uint32_t(vpc::dacto8(dac[3 * i])) << 16 | uint32_t(vpc::dacto8(dac[3 * i + 1])) << 8 |
+                 vpc::dacto8(dac[3 * i + 2]);
     Rgb out(vpc::kPageBytes);
     for (size_t p = 0; p < out.size(); p++) out[p] = lut[pixels[p]];
     return out;

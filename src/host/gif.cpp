@@ -14,13 +14,10 @@ static int appendbytes(GifFileType* gif, const GifByteType* data, int len) {
 }
 
 static ColorMapObject* colourmap(const uint8_t* dac) {
+    static_assert(sizeof(GifColorType) == 3);
     GifColorType colours[256];
-    for (int i = 0; i < 256; i++) colours[i] = {dacto8(dac[3 * i]), dacto8(dac[3 * i + 1]), dacto8(dac[3 * i + 2])};
+    vpc::dacrgb(dac, "RGB", reinterpret_cast<uint8_t*>(colours));
     return GifMakeMapObject(256, colours);
-}
-
-static uint32_t rgb(const uint8_t* dac, int i) {
-    return uint32_t(dacto8(dac[3 * i])) << 16 | uint32_t(dacto8(dac[3 * i + 1])) << 8 | dacto8(dac[3 * i + 2]);
 }
 
 GifRecorder::GifRecorder(std::string path, vpc::Refresh refresh, uint32_t scale, bool loop)
@@ -71,9 +68,7 @@ void GifRecorder::picture(uint32_t n, const vpc::Picture& pic) {
         return;
     }
     last_ = n;
-    if (!pic.changed) return;
-    if (std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
-        return;
+    if (!vpc::difference(pic, pixels_.data(), dac_).any()) return;
     uint64_t start = centiseconds(n);
     if (start - start_ >= 2) {
         if (!emit(start - start_)) {
@@ -161,7 +156,7 @@ bool GifRecorder::emit(uint64_t delay) {
     const uint8_t* pix = pixels_.data();
     const uint8_t* was = shown_.data();
     uint32_t lut[256];
-    for (int i = 0; i < 256; i++) lut[i] = rgb(dac_, i);
+    vpc::dacrgb(dac_, "RGB0", reinterpret_cast<uint8_t*>(lut));
     common::Recolour c = common::recolour(lut, shownlut_);
     auto differs = [&](size_t p) { return common::colourdiffers(pix, was, p, c); };
 

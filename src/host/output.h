@@ -85,7 +85,6 @@ struct PngCompression {
 extern const PngCompression kFrameCompression;
 // The PNG of laid-out rows and a DAC into f, compressed so (for the benchmark).
 bool encodepng(std::FILE* f, const uint8_t* rows, const uint8_t* dac, const PngCompression& c);
-using vpc::dacto8;
 
 // The frames folder's list of the frames and their durations, in the format
 // of FFmpeg's concat demuxer: written last, only when every frame is whole.

@@ -104,9 +104,9 @@ static bool fillpng(std::FILE* f, const uint8_t* rows, uint32_t width, uint32_t 
     png_init_io(png, f);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    static_assert(sizeof(png_color) == 3);
     png_color palette[256];
-    for (int i = 0; i < 256; i++)
-        palette[i] = {dacto8(dac[3 * i]), dacto8(dac[3 * i + 1]), dacto8(dac[3 * i + 2])};
+    vpc::dacrgb(dac, "RGB", reinterpret_cast<uint8_t*>(palette));
     png_set_PLTE(png, info, palette, 256);
     png_write_info(png, info);
     static const png_byte kIdat[5] = "IDAT", kIend[5] = "IEND";
@@ -189,19 +189,10 @@ void FrameWriter::release(Copy* copy) {
     if (--copy->uses == 0) free_.push_back(copy);
 }
 
-// The picture's pixels are those of the rows.
-static bool samerows(const uint8_t* rows, const uint8_t* pixels) {
-    for (int y = 0; y < vpc::kHeight; y++, rows += kPngRowBytes, pixels += vpc::kWidth)
-        if (std::memcmp(rows + 1, pixels, vpc::kWidth) != 0) return false;
-    return true;
-}
-
 void FrameWriter::picture(uint32_t n, const vpc::Picture& pic) {
     last_ = n;
     // latest_ is the main thread's own: the workers only read the copies they are given.
-    if (latest_ && (!pic.changed || (samerows(latest_->rows, pic.pixels) &&
-                                     std::memcmp(latest_->dac, pic.dac, sizeof latest_->dac) == 0)))
-        return;
+    if (latest_ && !vpc::difference(pic, latest_->rows + 1, latest_->dac, kPngRowBytes).any()) return;
 
     std::unique_lock<std::mutex> hold(lock_);
     if (workers_.empty()) {

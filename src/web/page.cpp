@@ -182,8 +182,14 @@ EMSCRIPTEN_KEEPALIVE const int* web_paintrect() { return paintrect; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_rgba() { return web::screen.rgba(); }
 
 // The picture the display shows: 640 x 480 palette indices and 768 DAC
-// levels; null pixels in the text mode.
+// levels; null pixels in the text mode. Its palette: the DAC's colours as
+// a monitor shows them, R, G, B for each index.
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_pixels() { return web::screen.pixels(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_dac() { return web::screen.dac(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_palette() {
+    static uint8_t rgb[768];
+    vpc::dacrgb(web::screen.dac(), "RGB", rgb);
+    return rgb;
+}
 
 }  // extern "C"

@@ -95,6 +95,11 @@
     if (!p) return null;
     return {pixels: m.HEAPU8.slice(p, p + W * H), dac: m.HEAPU8.slice(d, d + 768)};
   }
+  // The displayed picture's colours as a monitor shows them, R, G, B for each index.
+  function palette() {
+    const m = run.mod, c = m._web_palette();
+    return m.HEAPU8.slice(c, c + 768);
+  }
 
   // The exit statuses by name, as the machine's side numbers them (web_statuses):
   // they are the same in every machine the page makes, so the first one tells them.
@@ -329,6 +334,12 @@
   });
 
   // ---- Save picture: an 8-bit indexed PNG, the DAC as its palette ----------
+  // Written here because nothing at hand writes one: a canvas's toBlob makes
+  // only RGBA PNGs, the browser's CompressionStream gives the deflate stream
+  // (used where there is one) but no PNG around it, and the WebAssembly side
+  // has no zlib or libpng (emscripten's ports are downloaded, not installed).
+  // So the chunks, their CRC-32 and, for a browser without
+  // CompressionStream, stored deflate blocks with their Adler-32 are ours.
 
   const crctable = new Uint32Array(256).map((_, n) => {
     let c = n;
@@ -380,11 +391,11 @@
     view.setUint32(0, W);
     view.setUint32(4, H);
     header.set([8, 3, 0, 0, 0], 8);  // 8 bits, indexed, deflate, no filter choice, no interlace
-    const palette = p.dac.map((v) => (v << 2) | (v >> 4));
+    const colours = palette();
     const rows = new Uint8Array(H * (W + 1));
     for (let y = 0; y < H; y++) rows.set(p.pixels.subarray(y * W, (y + 1) * W), y * (W + 1) + 1);
     const signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
-    return new Blob([signature, chunk('IHDR', header), chunk('PLTE', palette), chunk('IDAT', await zlib(rows)),
+    return new Blob([signature, chunk('IHDR', header), chunk('PLTE', colours), chunk('IDAT', await zlib(rows)),
       chunk('IEND', new Uint8Array(0))], {type: 'image/png'});
   }
 

@@ -8,28 +8,11 @@ namespace web {
 
 Screen screen;
 
-using vpc::dacto8;
-
-// Eight bytes a step: the C library's memcmp here goes byte by byte.
-static bool same(const uint8_t* a, const uint8_t* b, size_t n) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) return false;
-    }
-    for (; i < n; i++)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 void Screen::scanned(uint32_t n, const vpc::Picture& pic) {
     if (!pic.pixels) return;  // the text mode: modeset has said so
-    if (have_ && !pic.changed) return;
-    bool samepixels = have_ && same(pixels_, pic.pixels, sizeof pixels_);
-    if (samepixels && same(dac_, pic.dac, sizeof dac_)) return;
-    if (!samepixels) std::memcpy(pixels_, pic.pixels, sizeof pixels_), newpixels_ = true;
+    vpc::Difference d = have_ ? vpc::difference(pic, pixels_, dac_) : vpc::Difference{true, true};
+    if (!d.any()) return;
+    if (d.pixels) std::memcpy(pixels_, pic.pixels, sizeof pixels_), newpixels_ = true;
     std::memcpy(dac_, pic.dac, sizeof dac_);
     have_ = true;
     web_picture(n);
@@ -49,9 +32,7 @@ Screen::Paint Screen::paint(common::Rect& changed) {
         return kBlank;
     }
     uint32_t lut[256];  // R, G, B, A in memory order
-    for (int i = 0; i < 256; i++)
-        lut[i] = 0xFF000000u | uint32_t(dacto8(dac_[3 * i + 2])) << 16 | uint32_t(dacto8(dac_[3 * i + 1])) << 8 |
-                 dacto8(dac_[3 * i]);
+    vpc::dacrgb(dac_, "RGBA", reinterpret_cast<uint8_t*>(lut));
     common::Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
     if (painted_) r = common::changedrect(pixels_, paintedpixels_, common::recolour(lut, paintedlut_), boxes_);
     std::memcpy(paintedlut_, lut, sizeof lut);

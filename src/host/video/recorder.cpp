@@ -274,9 +274,7 @@ bool Recorder::open(std::string& error) {
 void Recorder::picture(uint32_t n, const vpc::Picture& pic) {
     if (have_) {
         last_ = n;
-        if (!pic.changed) return;
-        if (std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0 && std::memcmp(dac_, pic.dac, sizeof dac_) == 0)
-            return;
+        if (!vpc::difference(pic, pixels_.data(), dac_).any()) return;
     } else {
         have_ = true;
         first_ = last_ = n;
@@ -358,8 +356,10 @@ struct YuvPalette {
 
 static void yuvpalette(const uint8_t* dac, YuvPalette& p) {
     constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+    uint8_t rgb[256][3];
+    vpc::dacrgb(dac, "RGB", rgb[0]);
     for (int i = 0; i < 256; i++) {
-        double r = dacto8(dac[3 * i]) / 255.0, g = dacto8(dac[3 * i + 1]) / 255.0, b = dacto8(dac[3 * i + 2]) / 255.0;
+        double r = rgb[i][0] / 255.0, g = rgb[i][1] / 255.0, b = rgb[i][2] / 255.0;
         double luma = kr * r + kg * g + kb * b;
         p.y[i] = uint8_t(std::lround(16 + 219 * luma));
         p.cb[i] = int32_t(std::lround(64 * (128 + 224 * (b - luma) / (2 * (1 - kb)))));
@@ -429,11 +429,7 @@ bool Recorder::fill(Shot& shot) {
         // RGB24 or BGR0: the bytes of each index's colour.
         const size_t bytes = format_.pixels == AV_PIX_FMT_RGB24 ? 3 : 4;
         uint8_t lut[256][4];
-        for (int i = 0; i < 256; i++) {
-            uint8_t r = dacto8(shot.dac[3 * i]), g = dacto8(shot.dac[3 * i + 1]), b = dacto8(shot.dac[3 * i + 2]);
-            if (bytes == 3) lut[i][0] = r, lut[i][1] = g, lut[i][2] = b, lut[i][3] = 0;
-            else lut[i][0] = b, lut[i][1] = g, lut[i][2] = r, lut[i][3] = 0;
-        }
+        vpc::dacrgb(shot.dac, bytes == 3 ? "RGB0" : "BGR0", lut[0]);
         for (int r = 0; r < height_; r++) {
             if (unchanged(r, 1)) { copied(0, r, w * bytes); continue; }
             const uint8_t* in = pix + size_t(r) * w;

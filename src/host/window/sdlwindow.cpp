@@ -235,7 +235,7 @@ void SdlWindow::startrenderer() {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     SDL_RendererInfo info;
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC))
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, vpc::kWidth, vpc::kHeight);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, vpc::kWidth, vpc::kHeight);
     if (texture_) {
         keeploaded();
         SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
@@ -321,23 +321,24 @@ void SdlWindow::togglefullscreen() {
 }
 
 void SdlWindow::mapcolours(const uint8_t* dac, uint32_t* lut) {
-    for (int i = 0; i < 256; i++) {
-        uint8_t r = host::dacto8(dac[3 * i]), g = host::dacto8(dac[3 * i + 1]), b = host::dacto8(dac[3 * i + 2]);
-        lut[i] = renderer_ ? 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b : SDL_MapRGB(surface_->format, r, g, b);
-    }
+    if (renderer_) return vpc::dacrgb(dac, "BGRA", reinterpret_cast<uint8_t*>(lut));  // the texture's bytes
+    uint8_t rgb[256][3];
+    vpc::dacrgb(dac, "RGB", rgb[0]);
+    for (int i = 0; i < 256; i++) lut[i] = SDL_MapRGB(surface_->format, rgb[i][0], rgb[i][1], rgb[i][2]);
 }
 
 void SdlWindow::show(const vpc::Picture& pic) {
-    if (!window_ || (!renderer_ && !surface_) || (!stale_ && !pic.changed)) return;
-    bool samepixels = std::memcmp(pixels_.data(), pic.pixels, vpc::kPageBytes) == 0;
-    if (!stale_ && samepixels && std::memcmp(dac_, pic.dac, sizeof dac_) == 0) return;
+    if (!window_ || (!renderer_ && !surface_)) return;
+    // A stale window is drawn whole; its copy of the picture still follows the picture's bytes.
+    vpc::Difference d = vpc::difference(stale_ ? vpc::Picture{pic.pixels, pic.dac, true} : pic, pixels_.data(), dac_);
+    if (!stale_ && !d.any()) return;
     uint32_t lut[256];
     mapcolours(pic.dac, lut);
     common::Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
     if (!stale_) r = common::changedrect(pic.pixels, pixels_.data(), common::recolour(lut, lut_), boxes_);
     std::memcpy(dac_, pic.dac, sizeof dac_);
     std::memcpy(lut_, lut, sizeof lut_);
-    if (!samepixels) {
+    if (d.pixels) {
         std::memcpy(pixels_.data(), pic.pixels, vpc::kPageBytes);
         boxes_.forget();
     }

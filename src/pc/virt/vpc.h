@@ -60,6 +60,22 @@ struct Picture {
 // and, below them, its top two, so that 63 is full white.
 inline uint8_t dacto8(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
+// The 256 colours of a DAC as a monitor shows them, each as the bytes that
+// order names, one letter a byte: R, G and B the colour's 8-bit values, A
+// 255 (opaque) and 0 a zero byte. "RGB" gives 768 bytes, a PNG's or GIF's
+// palette; "RGBA" the bytes of a canvas's ImageData; "BGR0" FFmpeg's bgr0.
+void dacrgb(const uint8_t* dac, const char* order, uint8_t* out);
+
+// What differs between pic and the copy an output keeps of the latest
+// picture that differed from the one before: the copy's kWidth x kHeight
+// pixels (rows `stride` bytes apart) and its DAC. A picture that did not
+// change since the retrace before differs in nothing.
+struct Difference {
+    bool pixels, dac;
+    bool any() const { return pixels || dac; }
+};
+Difference difference(const Picture& pic, const uint8_t* pixels, const uint8_t* dac, size_t stride = kWidth);
+
 // The refresh rate of the retrace clock in millihertz: 60 Hz is 60000, the
 // 59.94 Hz of VGA's 640 x 480 timing is 59940.
 struct Refresh {
