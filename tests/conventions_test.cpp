@@ -183,6 +183,40 @@ TEST(ManualPage, NamesEveryOptionOfTheHelpAndFormatsWithoutWarnings) {
     fs::remove_all(dir);
 }
 
+// --help and the manual page list the exit statuses of common/status.h that
+// the Linux program ends with, each once (the page's own 134 is not one).
+TEST(ManualPage, AndTheHelpListTheExitStatusesOfTheHeader) {
+    const std::vector<int> statuses = {
+        common::kStatusDone,       common::kStatusRefused,     common::kStatusBanner,      common::kStatusStopped,
+        common::kStatusClosed,     common::kStatusNoWindow,    common::kStatusLost,        common::kStatusUsage,
+        common::kStatusCantCreate, common::kStatusIoError,     common::kStatusHangUp,      common::kStatusInterrupted,
+        common::kStatusBrokenPipe, common::kStatusTerminated,
+    };
+    auto numbers = [](const std::string& line, std::vector<int>& into) {
+        std::regex number(R"(\b\d+\b)");
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it)
+            into.push_back(std::stoi(it->str()));
+    };
+    // --help: the lines of "Exit status:" that begin with a number.
+    std::string help = host::helptext();
+    std::istringstream helplines(help.substr(help.find("\nExit status:\n")));
+    std::vector<int> helped, paged;
+    for (std::string line; std::getline(helplines, line);)
+        if (std::regex_search(line, std::regex(R"(^  \d)"))) numbers(line.substr(0, line.find("  ", 2)), helped);
+    // The manual page: the tags of EXIT STATUS, each on the line after .TP.
+    std::string page = readfile(BOOTSHOW_SOURCE_DIR "/bootshow.1");
+    size_t from = page.find("\n.SH EXIT STATUS\n");
+    ASSERT_NE(from, std::string::npos);
+    std::istringstream pagelines(page.substr(from + 1, page.find("\n.SH ", from + 1) - from));
+    bool tag = false;
+    for (std::string line; std::getline(pagelines, line);) {
+        if (tag) numbers(line, paged);
+        tag = line.rfind(".TP", 0) == 0;
+    }
+    EXPECT_EQ(helped, statuses);
+    EXPECT_EQ(paged, statuses);
+}
+
 // The manual page lists --record's formats as the table has them: a tag for
 // each row, in its order, with the row's extensions.
 TEST(ManualPage, ListsTheRecordingFormatsOfTheTable) {
