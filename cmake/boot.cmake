@@ -34,7 +34,7 @@ boot_binary(bootsect OUTPUT "${BOOT_DIR}/bootsect.bin" SCRIPT "${BOOT_SRC}/boots
 set(_boot_calls "${DOS_RUNTIME_OBJECTS}")
 list(FILTER _boot_calls INCLUDE REGEX "/(calls\\.cpp|realcall\\.S|seam\\.cpp)\\.o$")
 boot_binary(resident OUTPUT "${BOOT_DIR}/resident.bin" SCRIPT "${BOOT_SRC}/resident.ld"
-  SOURCES "${BOOT_SRC}/start.S" "${BOOT_SRC}/resident.cpp" OBJECTS ${_boot_calls})
+  SOURCES "${BOOT_SRC}/start.S" "${BOOT_SRC}/resident.cpp" "${BOOT_SRC}/pace.cpp" OBJECTS ${_boot_calls})
 
 set(BOOT_GLYPHS "${BOOT_DIR}/GLYPHS.BIN")
 add_custom_command(OUTPUT "${BOOT_GLYPHS}"
@@ -85,6 +85,14 @@ if(NOT BOOTSHOW_SANITIZE)
     string(REPLACE "-" "_" name "${case}")
     add_test(NAME boot_${name} COMMAND "${BOOT_TESTDIR}/boot-test" ${case} "${CMAKE_BINARY_DIR}")
     set_tests_properties(boot_${name} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  endforeach()
+  # The runs at the true pace (some 9 s each) time the show against the
+  # clock on the wall: alone, so that the tests beside them do not slow
+  # QEMU below the show's pace.
+  foreach(case std-pace cirrus-pace)
+    string(REPLACE "-" "_" name "${case}")
+    add_test(NAME boot_${name} COMMAND "${BOOT_TESTDIR}/boot-test" ${case} "${CMAKE_BINARY_DIR}")
+    set_tests_properties(boot_${name} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 RUN_SERIAL ON)
   endforeach()
 endif()
 

@@ -11,6 +11,9 @@
 //   LBA 2 ...    the resident layer, BOOTSHOW.COM, the glyph tables
 //
 // Memory while the program runs (real-mode segments):
+//   0000:0000    the interrupt table: INT 01h (the retrace trap), 08h (the
+//                PIT's clock), 10h (counts mode sets), 15h, 20h, 21h are the
+//                layer's
 //   0050:0000    the settings sector, then the resident layer (0050:0200),
 //                whose state record lies at 0050:0210 (linear 0x710)
 //   1000:0000    the glyph tables, when the font service is on
@@ -109,12 +112,20 @@ struct State {
     uint8_t state;      // RunState
     uint8_t status;     // the program's exit status
     uint8_t recorded;   // 1 once the test record is complete
-    uint8_t reserved;
+    uint8_t pace;       // the pace the layer chose (kPacePort or kPaceTimer), 0 before
     uint16_t flushes;   // INT 21h AH = 0Ch calls so far
     uint16_t badcall;   // AX of the call that halted the machine
+    uint16_t modesets;  // INT 10h AX = 4F02h calls done so far (the start of the show)
+    // With the layer's own retrace: the sync pulses begun so far, and those
+    // the program never saw since the first mode set (it fell behind the
+    // display by more than the layer makes up, as on a machine too slow for
+    // the show), counting at its end those it was still behind by.
+    uint16_t pulses;
+    uint16_t lostpulses;
+    uint16_t reserved;
 };
 #pragma pack(pop)
-static_assert(sizeof(State) == 12, "the state record's layout");
+static_assert(sizeof(State) == 20 && offsetof(State, modesets) == 12, "the state record's layout");
 
 // ---- the test record (linear 0x100000) ---------------------------------------
 // Written at the end when the settings ask for it: a header, the text screen
@@ -140,7 +151,8 @@ struct RecordHeader {
     uint8_t winaattributes, winbattributes;
     uint16_t granularity, winsize;
     uint32_t winfunc;
-    uint8_t reserved[10];
+    uint8_t pace;  // as the state record's
+    uint8_t reserved[9];
 };
 #pragma pack(pop)
 static_assert(sizeof(RecordHeader) == 32, "the test record's header");

@@ -4,6 +4,7 @@
 // on handles 1 and 2, 4Ah, 4Ch) and the DOS/V font service of INT 15h
 // AX = 5000h. Any other DOS call halts the machine with a message. When the
 // program ends, the screen shows its status and a key restarts the machine.
+// Its retrace comes from the VGA or from the layer's own clock (pace.cpp).
 #include "boot/resident.h"
 
 #include "pc/rt.h"
@@ -22,7 +23,7 @@ using bootshow::Regs;
 using bootshow::word;
 
 boot::Frame frame;
-uint32_t oldint15;
+uint32_t oldint10, oldint15;
 
 namespace boot {
 namespace {
@@ -54,15 +55,6 @@ void farcopy(FarPtr to, FarPtr from, uint16_t n) {
 
 void farzero(FarPtr to, uint16_t n) {
     for (uint16_t i = 0; i < n; i++) bootshow::pokeb(farp(fpseg(to), (uint16_t)(fpoff(to) + i)), 0);
-}
-
-uint32_t vector(uint8_t n) { return dos::peekl(farp(0, (uint16_t)(n * 4))); }
-
-void setvector(uint8_t n, uint32_t v) {
-    asm volatile("cli");
-    pokew(farp(0, (uint16_t)(n * 4)), (uint16_t)v);
-    pokew(farp(0, (uint16_t)(n * 4 + 2)), (uint16_t)(v >> 16));
-    asm volatile("sti");
 }
 
 // INT n with r; the low byte of the flags afterwards (carry, zero, sign).
@@ -131,6 +123,8 @@ void flushkeys() {
 // ---- the end -------------------------------------------------------------
 
 [[noreturn]] void restart() {
+    stoppace();
+    setvector(0x10, oldint10);
     setvector(0x15, oldint15);
     Regs r{};
     bios(0x19, r);
@@ -151,11 +145,6 @@ void flushkeys() {
     restart();
 }
 
-[[noreturn]] void fail(const char* why) {
-    say("BOOTSHOW.IMG: ");
-    say(why);
-    failed();
-}
 
 
 // ---- the disk ------------------------------------------------------------
@@ -325,6 +314,7 @@ void record() {
     memcpy(h.magic, kRecordMagic, sizeof h.magic);
     h.state = runstate.state;
     h.status = runstate.status;
+    h.pace = runstate.pace;
     Regs r{};
     memcpy(vbeinfo.info.VbeSignature, "VBE2", 4);
     r.ax = 0x4F00;
@@ -387,6 +377,7 @@ void record() {
 // ---- the end of the program ------------------------------------------------
 
 [[noreturn]] void ended(uint8_t status) {
+    settlepace();
     runstate.status = status;
     runstate.state = kEnded;
     bool graphics = graphicsmode();
@@ -471,6 +462,24 @@ void resize() {
 }
 
 }  // namespace
+
+uint32_t vector(uint8_t n) { return dos::peekl(farp(0, (uint16_t)(n * 4))); }
+
+void setvector(uint8_t n, uint32_t v) {
+    asm volatile("cli");
+    pokew(farp(0, (uint16_t)(n * 4)), (uint16_t)v);
+    pokew(farp(0, (uint16_t)(n * 4 + 2)), (uint16_t)(v >> 16));
+    asm volatile("sti");
+}
+
+uint32_t ours(void (*entry)()) { return farp(ourseg(), (uint16_t)(uintptr_t)entry); }
+
+[[noreturn]] void fail(const char* why) {
+    say("BOOTSHOW.IMG: ");
+    say(why);
+    failed();
+}
+
 }  // namespace boot
 
 using namespace boot;
@@ -528,6 +537,7 @@ extern "C" void residentmain(uint32_t drive, uint32_t spt, uint32_t heads) {
     textmode();
     if (memcmp(settings.magic, kSettingsMagic, sizeof settings.magic) != 0 || settings.version != kSettingsVersion)
         fail("the settings sector is not one of ours.");
+    runstate.pace = startpace(settings.pace);
     Regs r{};
     bios(0x12, r);
     memtop = (uint16_t)(r.ax * 64);
@@ -550,10 +560,12 @@ extern "C" void residentmain(uint32_t drive, uint32_t spt, uint32_t heads) {
     farcopy(farp(env, 0), farptr(kEnvironment), sizeof kEnvironment);
     buildpsp(env);
 
+    oldint10 = vector(0x10);
     oldint15 = vector(0x15);
-    setvector(0x20, farp(ourseg(), (uint16_t)(uintptr_t)int20entry));
-    setvector(0x21, farp(ourseg(), (uint16_t)(uintptr_t)int21entry));
-    if (settings.fontservice) setvector(0x15, farp(ourseg(), (uint16_t)(uintptr_t)int15entry));
+    setvector(0x20, ours(int20entry));
+    setvector(0x21, ours(int21entry));
+    if (settings.fontservice) setvector(0x15, ours(int15entry));
+    setvector(0x10, ours(int10entry));
     runstate.state = kRunning;
     runprogram(psp);
 }

@@ -36,7 +36,8 @@ _start:
     .globl runstate
 runstate:
     .ascii "QSTA"
-    .fill 8, 1, 0
+    .fill 16, 1, 0
+#define STATE_MODESETS 12
 
 begin:
     cli
@@ -131,15 +132,20 @@ begin:
     iret
 .endm
 
-// A far-called routine: it returns with the carry flag of frame.
+// A far-called routine: it returns with the caller's flags (LEAVE turns
+// interrupts off, and nothing else would turn them on again: the program
+// would run on without the timer and the keyboard) and the carry flag of
+// frame.
 .macro FARSERVICE name, handler
     .globl \name
 \name:
+    pushfw
     ENTER
     movw $0, frame+F_FLAGS
     calll \handler
     LEAVE
     movw %cs:frame+F_BP, %bp
+    popfw
     btw $0, %cs:frame+F_FLAGS
     lret
 .endm
@@ -184,6 +190,59 @@ refuse:
     popw %bp
     iret
 
+// INT 10h: counts the mode sets of VBE (AX = 4F02h) in the state record once
+// they are done, so that a test sees from outside when the show begins; all
+// of INT 10h is the BIOS's. (4F02h answers in AX alone: the caller's flags
+// go back as they were.)
+    .globl int10entry
+int10entry:
+    cmpw $0x4F02, %ax
+    je 1f
+    ljmpw *%cs:oldint10
+1:  pushfw
+    lcallw *%cs:oldint10
+    incw %cs:runstate+STATE_MODESETS
+    iret
+
+// INT 01h: the I/O breakpoint on port 3DAh (debug register 0) traps after
+// the IN; AL's bits 3 and 0 become those of the layer's retrace, on a stack
+// of its own (the trap may come inside a service of the layer, from the VGA
+// BIOS, whose stack and frame must stay as they are). Anything else that
+// comes by INT 01h goes on as before.
+    .globl int01entry
+int01entry:
+    pushl %eax
+    movl %dr6, %eax
+    testb $1, %al
+    jz 2f
+    andb $0xF0, %al         // B0 to B3 clear again
+    movl %eax, %dr6
+    popl %eax
+    movl %eax, %cs:trapeax
+    movw %ss, %cs:trapss
+    movl %esp, %cs:trapesp
+    movw %cs, %ax
+    movw %ax, %ss
+    movl $trapstacktop, %esp
+    pushal
+    pushw %ds
+    pushw %es
+    movw %ax, %ds
+    movw %ax, %es
+    cld
+    calll retracebits
+    andb $0xF6, trapeax
+    orb %al, trapeax
+    popw %es
+    popw %ds
+    popal
+    movw %cs:trapss, %ss
+    movl %cs:trapesp, %esp
+    movl %cs:trapeax, %eax
+    iret
+2:  popl %eax
+    ljmpw *%cs:oldint01
+
 // void runprogram(uint32_t psp): into the program at PSP:0100 as DOS
 // enters a .COM: CS = DS = ES = SS = PSP, SP = FFFEh with a zero word on
 // the stack.
@@ -219,5 +278,12 @@ stopforlook:
     .balign 4
 calleresp: .long 0
 callerss:  .word 0
+    .balign 4
+trapeax:   .long 0
+trapesp:   .long 0
+trapss:    .word 0
+    .balign 16
+trapstack: .skip 512
+trapstacktop:
 
     .section .note.GNU-stack, "", @progbits
