@@ -65,6 +65,8 @@ function(boot_image name image program)
 endfunction()
 
 boot_image(image "${CMAKE_BINARY_DIR}/BOOTSHOW.IMG" "${CMAKE_BINARY_DIR}/BOOTSHOW.COM")
+# BOOTSHOW.ISO: the same image for a CD and a stick.
+include(cmake/iso.cmake)
 
 # For the tests: an image whose program makes a DOS call that the layer does not give.
 set(BOOT_TESTDIR "${CMAKE_SOURCE_DIR}/tests/boot")
@@ -80,8 +82,12 @@ foreach(case bootset image)
   add_test(NAME boot_${case} COMMAND "${BOOT_TESTDIR}/boot-test" ${case} "${CMAKE_BINARY_DIR}")
 endforeach()
 if(NOT BOOTSHOW_SANITIZE)
-  foreach(case std-k2 std-k2-biosfont std-start std-password cirrus-k2 novbe badcall badsettings unreadable fonts
+  set(_boot_cases std-k2 std-k2-biosfont std-start std-password cirrus-k2 novbe badcall badsettings unreadable fonts
       bochs-k2 bochs-novbe)
+  if(XORRISO)
+    list(APPEND _boot_cases iso-cd iso-disk iso-ehci iso-xhci)
+  endif()
+  foreach(case ${_boot_cases})
     string(REPLACE "-" "_" name "${case}")
     add_test(NAME boot_${name} COMMAND "${BOOT_TESTDIR}/boot-test" ${case} "${CMAKE_BINARY_DIR}")
     set_tests_properties(boot_${name} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

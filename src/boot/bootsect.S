@@ -2,7 +2,7 @@
 // enters it with DL = the boot drive. It loads the settings sector and the
 // resident layer (LBA 1 onwards, as many sectors as loadcount says) to
 // 0050:0000 and enters the layer at 0050:0200 with DL = the drive, SI = the
-// sectors a track and DI = the heads. The layer's sectors must sum to
+// sectors a track, DI = the heads and EBX = 0, the image's first sector. The layer's sectors must sum to
 // layersum (layout.h's check word): a disk shorter than the image reads
 // back zeros there, or what the buffer held, and says so.
 //
@@ -11,6 +11,7 @@
 // stick it was written to) for a floppy, and an operating system for an
 // empty file system. tools/mkbootimg fills in the reserved sectors and
 // loadcount.
+#include "records.inc"
     .code16
     .section .text, "ax"
     .globl start
@@ -105,39 +106,18 @@ read:
     popw %cx
     loop next
 
-    movw loadcount, %cx     // the layer's words: (loadcount - 1) * 256
-    decw %cx
-    xchgb %cl, %ch
-    movw $0x0050, %ax
-    movw %ax, %ds
-    movw $0x0200, %si
-    xorw %bx, %bx
-sum:
-    lodsw
-    addw %ax, %bx
-    loop sum
-    xorw %ax, %ax
-    movw %ax, %ds
-    cmpw layersum, %bx
-    jne failed
+    movw loadcount, %cx
+    CHECKLAYER layersum, failed
 
     movb drive, %dl
     movw spt, %si
     movw heads, %di
+    xorl %ebx, %ebx         // the image begins at the disk's first sector
     ljmp $0x0050, $0x0200
 
 failed:
     movw $message, %si
-1:  lodsb
-    testb %al, %al
-    jz 2f
-    movb $0x0E, %ah
-    movw $0x0007, %bx
-    int $0x10
-    jmp 1b
-2:  xorb %ah, %ah           // a key, and the BIOS tries the next boot device
-    int $0x16
-    int $0x19
+    SAYANDRESTART
 
 message:
     .asciz "BOOTSHOW.IMG: the disk cannot be read. Press a key to restart.\r\n"

@@ -151,8 +151,10 @@ struct RecordHeader {
     uint8_t winaattributes, winbattributes;
     uint16_t granularity, winsize;
     uint32_t winfunc;
-    uint8_t pace;  // as the state record's
-    uint8_t reserved[9];
+    uint8_t pace;   // as the state record's
+    uint8_t drive;  // the boot drive: 00h a floppy (or a CD's floppy emulation), 80h and up a disk
+    uint8_t lba;    // 1: the layer read the disk by LBA (BOOTSHOW.ISO's master boot record started it)
+    uint8_t reserved[7];
 };
 #pragma pack(pop)
 static_assert(sizeof(RecordHeader) == 32, "the test record's header");

@@ -28,10 +28,22 @@ uint32_t oldint10, oldint15;
 namespace boot {
 namespace {
 
+// The boot drive: read by cylinder, head and sector (a floppy, or a stick
+// the boot sector was started from), or by LBA with INT 13h's extended
+// reads (BOOTSHOW.ISO's master boot record). The image's sector n is the
+// disk's first + n.
 struct Disk {
     uint8_t drive;
-    uint16_t spt, heads;
+    uint16_t spt, heads;  // spt 0: by LBA
+    uint32_t first;
 } disk;
+
+// INT 13h AH = 42h's disk address packet.
+struct Dap {
+    uint8_t size, zero;
+    uint16_t count, offset, segment;
+    uint32_t lba, lbahigh;
+} dap;
 
 // Far memory and the BIOS calls as the DOS runtime's seam has them.
 using bootshow::farptr;
@@ -152,11 +164,15 @@ void flushkeys() {
 // INT 13h AH = 02h for count sectors from lba into linear memory, at most a
 // track's rest a call, and never across a 64 KB boundary (the DMA cannot):
 // the address is a multiple of 512, so whole sectors fit up to it.
+// By LBA, at most 127 sectors a call (what every BIOS takes).
 void readsectors(uint16_t lba, uint16_t count, uint32_t to) {
     while (count) {
-        uint16_t sector = (uint16_t)(lba % disk.spt);
-        uint16_t track = (uint16_t)(lba / disk.spt);
-        uint16_t n = (uint16_t)(disk.spt - sector);
+        uint16_t sector = 0, track = 0, n = 127;
+        if (disk.spt) {
+            sector = (uint16_t)(lba % disk.spt);
+            track = (uint16_t)(lba / disk.spt);
+            n = (uint16_t)(disk.spt - sector);
+        }
         uint16_t room = (uint16_t)((0x10000 - (to & 0xFFFF)) / 512);
         if (n > count) n = count;
         if (n > room) n = room;
@@ -164,11 +180,18 @@ void readsectors(uint16_t lba, uint16_t count, uint32_t to) {
         Regs r{};
         for (int tries = 0; tries < 3; tries++) {
             r = Regs{};
-            r.ax = word(0x02, (uint8_t)n);
-            r.cx = word((uint8_t)cylinder, (uint8_t)((sector + 1) | ((cylinder >> 2) & 0xC0)));
-            r.dx = word((uint8_t)head, disk.drive);
-            r.es = (uint16_t)(to >> 4);
-            r.bx = (uint16_t)(to & 15);
+            if (disk.spt) {
+                r.ax = word(0x02, (uint8_t)n);
+                r.cx = word((uint8_t)cylinder, (uint8_t)((sector + 1) | ((cylinder >> 2) & 0xC0)));
+                r.dx = word((uint8_t)head, disk.drive);
+                r.es = (uint16_t)(to >> 4);
+                r.bx = (uint16_t)(to & 15);
+            } else {
+                dap = Dap{16, 0, n, (uint16_t)(to & 15), (uint16_t)(to >> 4), disk.first + lba, 0};
+                r.ax = 0x4200;
+                r.dx = disk.drive;
+                r.si = (uint16_t)(uintptr_t)&dap;  // DS:SI, DS being the layer's segment
+            }
             bios(0x13, r);
             if (!r.carry) break;
             Regs reset{};
@@ -315,6 +338,8 @@ void record() {
     h.state = runstate.state;
     h.status = runstate.status;
     h.pace = runstate.pace;
+    h.drive = disk.drive;
+    h.lba = disk.spt == 0;
     Regs r{};
     memcpy(vbeinfo.info.VbeSignature, "VBE2", 4);
     r.ax = 0x4F00;
@@ -530,10 +555,11 @@ extern "C" void dbcsservice() {
     frame.ax = word(hibyte(frame.ax), 0);
 }
 
-extern "C" void residentmain(uint32_t drive, uint32_t spt, uint32_t heads) {
+extern "C" void residentmain(uint32_t drive, uint32_t spt, uint32_t heads, uint32_t first) {
     disk.drive = (uint8_t)drive;
-    disk.spt = spt ? (uint16_t)spt : 18;
+    disk.spt = (uint16_t)spt;
     disk.heads = heads ? (uint16_t)heads : 2;
+    disk.first = first;
     textmode();
     if (memcmp(settings.magic, kSettingsMagic, sizeof settings.magic) != 0 || settings.version != kSettingsVersion)
         fail("the settings sector is not one of ours.");

@@ -61,5 +61,5 @@ void int21service();
 void sbcsservice();
 void dbcsservice();
 uint8_t retracebits();  // the trap's: bits 3 and 0 of port 3DAh from the layer's clock
-[[noreturn]] void residentmain(uint32_t drive, uint32_t spt, uint32_t heads);
+[[noreturn]] void residentmain(uint32_t drive, uint32_t spt, uint32_t heads, uint32_t first);
 }

@@ -1,4 +1,7 @@
-// The resident layer's doors: its entry from the boot sector, the state
+// The resident layer's doors: its entry from the boot sector (or from
+// BOOTSHOW.ISO's master boot record: DL = the drive, SI = the sectors a
+// track or 0 for reads by LBA, DI = the heads, EBX = the image's first
+// sector on the disk), the state
 // record at a fixed address, the interrupt and far-call entries of the
 // services it gives the program, and the jump into the program (BIOS
 // services it calls through src/pc/dos/realcall.S).
@@ -61,8 +64,9 @@ begin:
     movzbl %dl, %edx
     movzwl %si, %esi
     movzwl %di, %edi
+    pushl %ebx              // the image's first sector on the disk
     pushl %edi              // heads
-    pushl %esi              // sectors a track
+    pushl %esi              // sectors a track; 0: extended reads by LBA
     pushl %edx              // drive
     calll residentmain      // never returns
 0:  hlt
