@@ -140,7 +140,7 @@ if(NOT BOOTSHOW_SANITIZE)
   endforeach()
 endif()
 
-# The benchmark: the emblem's pace in DOSBox at two fixed CPU speeds.
+# The benchmark: the emblem's pace in DOSBox at fixed CPU speeds.
 add_custom_target(bench_dos_pace
   COMMAND bash "${CMAKE_SOURCE_DIR}/bench/dos-pace" "${CMAKE_BINARY_DIR}"
   DEPENDS dos_bootshow dos_launch bootshow_dosref
