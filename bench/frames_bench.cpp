@@ -35,7 +35,8 @@
 #include "control/main.h"
 #include "host/ending.h"
 #include "host/headless.h"
-#include "host/output.h"
+#include "host/frames.h"
+#include "host/png.h"
 #include "pc/virt/vpc.h"
 
 namespace fs = std::filesystem;

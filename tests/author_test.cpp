@@ -24,6 +24,7 @@
 #include "control/main.h"
 #include "display/display.h"
 #include "host/output.h"
+#include "host/png.h"
 #include "pc/virt/vpc.h"
 #include "tests/harness.h"
 #include "tests/recording.h"

@@ -16,7 +16,7 @@
 #include "common/status.h"
 #include "host/gif.h"
 #include "host/options.h"
-#include "host/output.h"
+#include "host/frames.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
 

@@ -11,7 +11,7 @@
 #include "common/settings.h"
 #include "common/status.h"
 #include "host/options.h"
-#include "host/output.h"
+#include "host/frames.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
 

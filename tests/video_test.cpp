@@ -15,7 +15,7 @@
 
 #include "common/status.h"
 #include "host/gif.h"
-#include "host/output.h"
+#include "host/frames.h"
 #include "host/options.h"
 #include "host/record.h"
 #include "host/signals.h"

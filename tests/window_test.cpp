@@ -18,7 +18,7 @@
 
 #include "common/status.h"
 #include "host/options.h"
-#include "host/output.h"
+#include "host/frames.h"
 #include "host/signals.h"
 #include "host/window.h"
 #include "host/window/sdlwindow.h"

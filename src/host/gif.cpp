@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/outputfile.h"
+
 namespace host {
 
 static int appendbytes(GifFileType* gif, const GifByteType* data, int len) {

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/output.h"
+#include "host/frames.h"
+#include "host/outputfile.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/output.h"
+#include "host/outputfile.h"
 
 namespace host {
 

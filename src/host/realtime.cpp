@@ -12,6 +12,7 @@
 
 #include "common/status.h"
 #include "host/ending.h"
+#include "host/png.h"
 #include "host/signals.h"
 
 namespace host {

@@ -2,6 +2,7 @@
 
 #include "host/gif.h"
 #include "host/module.h"
+#include "host/outputfile.h"
 #include "host/video.h"
 
 namespace host {

@@ -11,6 +11,7 @@
 
 #include "host/formats.h"
 #include "host/output.h"
+#include "host/outputfile.h"
 
 namespace host {
 

@@ -13,7 +13,6 @@
 
 #include "common/keys.h"
 #include "common/status.h"
-#include "host/output.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
