@@ -83,7 +83,7 @@ foreach(case bootset image)
 endforeach()
 if(NOT BOOTSHOW_SANITIZE)
   set(_boot_cases std-k2 std-k2-biosfont std-start std-password cirrus-k2 novbe badcall badsettings unreadable fonts
-      bochs-k2 bochs-novbe)
+      bochs-k2 bochs-timer bochs-novbe)
   if(XORRISO)
     list(APPEND _boot_cases iso-cd iso-disk iso-ehci iso-xhci)
   endif()

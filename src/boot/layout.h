@@ -119,7 +119,8 @@ struct State {
     // With the layer's own retrace: the sync pulses begun so far, and those
     // the program never saw since the first mode set (it fell behind the
     // display by more than the layer makes up, as on a machine too slow for
-    // the show), counting at its end those it was still behind by.
+    // the show, or did not pace itself by it, as while it waits for a key),
+    // counting at its end those it was still behind by.
     uint16_t pulses;
     uint16_t lostpulses;
     uint16_t reserved;

@@ -167,7 +167,6 @@ uint32_t framerest;   // and the part of a count below, in 1/11077 counts
 uint32_t pulses;      // the sync pulses begun so far
 uint32_t shown;       // and those the program has seen
 bool showing;         // the read before saw bit 3 set
-uint32_t lastread;    // the PIT count of the read before
 
 void nextframes(uint32_t n) {
     uint32_t rest = framerest + n * kFrameRest;
@@ -181,7 +180,7 @@ void nextframes(uint32_t n) {
 
 using namespace boot;
 
-// Bits 3 and 0 of port 3DAh now, from the PIT; called by the trap with
+// Bits 3 and 0 of port 3DAh now, from the clock; called by the trap with
 // interrupts off. A program that keeps up with the display sees each sync
 // pulse as the monitor gets it. One that falls behind (it drew for longer
 // than a frame: under emulation that is the emulator's pace, or its thread
@@ -205,7 +204,6 @@ extern "C" uint8_t retracebits() {
         shown = to;
     }
     runstate.pulses = (uint16_t)pulses;
-    lastread = now;
     if (showing) {
         // The pulse seen goes on while it lasts; one made up lasts one read.
         showing = inpulse && shown == pulses;
@@ -243,7 +241,7 @@ bool iobreakpoints() {
 }
 
 void starttrap() {
-    framebegin = lastread = pitnow();
+    framebegin = pitnow();
     framerest = 0;
     pulses = shown = 1;  // the first frame's pulse is under way
     oldint01 = vector(0x01);
