@@ -26,7 +26,11 @@
 // was for, so that no poll misses a change, however short; a quiet wait makes
 // the lag up again. A wait loop sleeps at most until the next retrace, so the
 // shell wakes once a retrace while the program waits. The key script is
-// typed at the start of its retraces.
+// typed at the start of its retraces. For its own parts it has stalled()
+// (time the shell took besides a scanout, such as opening a window),
+// stopped() (a pause the program never sees), nextretrace() (a wait for the
+// next retrace's picture, as a hold that ends after it makes), and
+// waitsforkey() and holding() for what a title or a status line says.
 //
 // Nothing here needs more of a C++ library than the virtual PC does: no
 // threads, clocks, exceptions or streams, so that a shell without an
