@@ -90,14 +90,7 @@ try:
     int $0x13
     popw %cx
     jnc read
-    pushw %cx               // reset the drive and try again
-    xorb %ah, %ah
-    movb drive, %dl
-    int $0x13
-    popw %cx
-    decb %cl
-    jnz try
-    jmp failed
+    RETRY try, failed
 read:
     movw %es, %ax
     addw $0x20, %ax

@@ -95,14 +95,7 @@ readsectors:
     int $0x13
     popw %cx
     jnc 2f
-    pushw %cx               // reset the drive and try again
-    xorb %ah, %ah
-    movb drive, %dl
-    int $0x13
-    popw %cx
-    decb %cl
-    jnz 1b
-    jmp failed
+    RETRY 1b, failed
 2:  ret
 
 failed:
