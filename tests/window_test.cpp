@@ -192,6 +192,14 @@ private:
         return found;
     }
 
+    Window parentof(Window w) {
+        Window root, up = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy_, w, &root, &up, &children, &n)) return 0;
+        if (children) XFree(children);
+        return up;
+    }
+
     bool startwm(std::string& error) {
         wm_ = fork();
         if (wm_ == 0) {
@@ -201,19 +209,27 @@ private:
             execlp("openbox", "openbox", "--sm-disable", "--config-file", BOOTSHOW_SOURCE_DIR "/tests/openbox.xml", nullptr);
             _exit(127);
         }
-        // It manages the screen once it has named itself on the root window.
-        Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+        // Openbox names itself on the root window (_NET_SUPPORTING_WM_CHECK) early
+        // in its start-up, and a window whose map it is asked for before the
+        // start-up is done is never managed: it stays unmapped, and SDL waits for
+        // it for ever. Its first start on a fresh machine is slow enough for the
+        // program's window to come in between, so it counts as started once it
+        // has framed a window of ours; each try maps a new one, as a request
+        // made in the start-up is lost.
         auto until = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < until) {
-            Atom type;
-            int format;
-            unsigned long n = 0, after;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, AnyPropertyType, &type, &format, &n,
-                               &after, &data);
-            if (data) XFree(data);
-            if (n > 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            Window probe = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 16, 16, 0, 0, 0);
+            XMapWindow(dpy_, probe);
+            XSync(dpy_, False);
+            bool framed = false;
+            for (auto give = Clock::now() + std::chrono::seconds(1); !framed && Clock::now() < give;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                Window up = parentof(probe);
+                framed = up && up != DefaultRootWindow(dpy_);
+            }
+            XDestroyWindow(dpy_, probe);
+            XSync(dpy_, False);
+            if (framed) return true;
         }
         return error = "openbox did not start (tools/install-deps test installs it)", false;
     }
