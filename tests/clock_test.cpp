@@ -75,6 +75,31 @@ TEST_F(RetraceClock, RetraceStartsAreExactToTheNanosecondAtEveryRate) {
     for (uint32_t n = 1; n < 1000; n++) ASSERT_EQ(vpc::retracestart(n), uint64_t(n) * 1000000000ull / 70);
 }
 
+// advance's retraces + 1 wrapped to 0 at UINT32_MAX and looped for good
+// (a key script's 4294967295 ran for 28 minutes): the counter stops at its
+// end, and a hold there ends the headless run.
+TEST_F(RetraceClock, TheCounterStopsAtItsEndAndAHoldThereEnds) {
+    struct Count : host::Output {
+        std::vector<uint32_t> seen;
+        void picture(uint32_t n, const vpc::Picture&) override { seen.push_back(n); }
+    } count;
+    boot();
+    vesa();
+    host_->addoutput(&count);
+    vpc::machine.retraces = UINT32_MAX - 2;
+    uint64_t far = exactstart(uint64_t(UINT32_MAX) + 1000, 60000);
+    vpc::advance(far);
+    EXPECT_EQ(vpc::retraces(), UINT32_MAX);
+    EXPECT_EQ(count.seen, (std::vector<uint32_t>{UINT32_MAX - 1, UINT32_MAX}));
+    EXPECT_EQ(vpc::retracesbegun(far), UINT32_MAX);
+    EXPECT_EQ(vpc::retracestart(uint64_t(UINT32_MAX) + 1), exactstart(uint64_t(UINT32_MAX) + 1, 60000));
+    try {
+        host_->hold();
+    } catch (const RunEnded& e) {
+        EXPECT_EQ(e.status, common::kStatusStopped);
+    }
+}
+
 TEST_F(RetraceClock, AWaitOfSeventyRetracesAt70086MillihertzTakesItsTrueTime) {
     boot({}, "", vpc::Refresh{70086});
     bootshow::vsync();

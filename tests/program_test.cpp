@@ -137,6 +137,9 @@ TEST(KeyScript, FaultsNameTheirPosition) {
         {"9:a;5:b", "key script, character 5: retrace numbers must not go down"},
         {"5:a;3:bcd", "key script, character 5: retrace numbers must not go down"},
         {"1:x;12:\\;;007:\\x41", "key script, character 11: retrace numbers must not go down"},
+        {"4294967295: ", "key script, character 1: retrace number too large (0 to 4000000000)"},
+        {"5:a;4000000001:b", "key script, character 5: retrace number too large (0 to 4000000000)"},
+        {"99999999999999999999999:a", "key script, character 1: retrace number too large (0 to 4000000000)"},
     };
     for (const Case& c : cases) {
         std::vector<common::KeyEvent> ev;
@@ -144,6 +147,21 @@ TEST(KeyScript, FaultsNameTheirPosition) {
         EXPECT_FALSE(common::parsekeys(c.script, ev, error)) << c.script;
         EXPECT_EQ(error, c.error);
     }
+    std::vector<common::KeyEvent> ev;
+    std::string error;
+    EXPECT_TRUE(common::parsekeys("0004000000000:a", ev, error)) << error;
+    EXPECT_EQ(ev.at(0).retrace, 4000000000u);
+}
+
+// It was taken, and the run never ended: the counter wrapped at 2^32.
+TEST(KeyScript, ARetraceTheCounterCannotPassIsRefusedBeforeTheRun) {
+    std::string dir = tempdir("maxkey"), err;
+    fs::create_directories(dir);
+    EXPECT_EQ(runprogram("--headless --record=" + dir + "/max.gif /w --keys='4294967295: '", &err),
+              common::kStatusUsage);
+    EXPECT_EQ(err, "bootshow: key script, character 1: retrace number too large (0 to 4000000000)\n");
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(dir);
 }
 
 TEST(AdapterProfile, SettingsAndRefusals) {

@@ -198,4 +198,25 @@ TEST(RealTimeRules, AHoldWakesOnceARetraceForGood) {
     EXPECT_EQ(shell.now(), vpc::retracestart(30));
 }
 
+// nextretrace's retraces() + 1 wrapped to 0 at the counter's end, and the
+// hold spun on a full core. There the screen stands and the host sleeps a
+// frame at a time.
+TEST(RealTimeRules, AHoldAtTheCountersEndSleepsAFrameAtATime) {
+    struct Holder : MadeUpShell {
+        std::vector<uint64_t> atend;  // the clock at each sleep once the counter stopped
+        void sleepuntil(uint64_t deadline) override {
+            if (vpc::retraces() == UINT32_MAX) atend.push_back(clock());
+            if (atend.size() == 4) throw RunEnded{0};
+            MadeUpShell::sleepuntil(deadline);
+        }
+    } shell;
+    poweron(shell);
+    shell.t += vpc::retracestart(UINT32_MAX - 2);
+    vpc::machine.retraces = UINT32_MAX - 3;
+    EXPECT_THROW(bootshow::hold(), RunEnded);
+    EXPECT_EQ(vpc::retraces(), UINT32_MAX);
+    EXPECT_EQ(shell.scans.size(), 0u);  // text mode: no pictures, but the retraces came
+    for (size_t i = 1; i < shell.atend.size(); i++) EXPECT_EQ(shell.atend[i] - shell.atend[i - 1], vpc::frameperiod());
+}
+
 }  // namespace

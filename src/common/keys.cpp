@@ -33,7 +33,7 @@ struct Scanner {
         uint64_t v = 0;
         while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
             v = v * 10 + uint64_t(s[i] - '0');
-            if (v > 0xFFFFFFFFu) return fail("retrace number too large", start);
+            if (v > kLastScriptRetrace) return fail("retrace number too large (0 to " + std::to_string(kLastScriptRetrace) + ")", start);
             i++;
         }
         if (i == start) return fail("expected a retrace number", start);

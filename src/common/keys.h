@@ -8,6 +8,11 @@
 
 namespace common {
 
+// The latest retrace a script may name. The machine's counter stops at
+// UINT32_MAX; what comes after it leaves the show room to end (about 57 days
+// at 60 Hz, 3 at 1000 Hz) before the counter could reach its end.
+constexpr uint32_t kLastScriptRetrace = 4000000000u;
+
 struct KeyEvent {
     uint32_t retrace;   // delivered at the start of this retrace period
     std::string bytes;  // as the DOS console hands them out

@@ -90,8 +90,11 @@ void RealTimeHost::retrace(uint32_t n, const vpc::Picture& pic) {
     breathe();
 }
 
+// At the counter's end (UINT32_MAX, 50 days at 1000 Hz) no retrace comes
+// again: the screen stands, and the host sleeps a frame at a time.
 void RealTimeHost::nextretrace() {
-    uint32_t next = vpc::retraces() + 1;
+    uint64_t next = uint64_t(vpc::retraces()) + 1;
+    if (next > UINT32_MAX) return quietuntil(now() + vpc::frameperiod());
     while (vpc::retraces() < next) {
         quietuntil(vpc::retracestart(next));
         vpc::advance(now());

@@ -49,7 +49,8 @@ void VirtualHost::hold() {
     holding_ = true;
     holdsince_ = t_;
     for (;;) {
-        t_ = vpc::retracestart(vpc::retraces() + 1);
+        if (vpc::retraces() == UINT32_MAX) end(kStatusStopped);  // the counter's end: nothing more can be shown
+        t_ = vpc::retracestart(uint64_t(vpc::retraces()) + 1);
         vpc::advance(t_);
     }
 }

@@ -147,10 +147,10 @@ bool FrameWriter::finish(uint32_t, std::string& error) {
 bool FrameWriter::writemanifest(std::string& error) const {
     std::string text = "ffconcat version 1.0\n";
     uint64_t origin = vpc::retracetime(frames_.front(), rate_);
-    auto microseconds = [&](uint32_t n) { return (vpc::retracetime(n, rate_) - origin + 500) / 1000; };
+    auto microseconds = [&](uint64_t n) { return (vpc::retracetime(n, rate_) - origin + 500) / 1000; };
     char line[64];
     for (size_t i = 0; i < frames_.size(); i++) {
-        uint32_t next = i + 1 < frames_.size() ? frames_[i + 1] : last_ + 1;
+        uint64_t next = i + 1 < frames_.size() ? frames_[i + 1] : uint64_t(last_) + 1;
         uint64_t us = microseconds(next) - microseconds(frames_[i]);
         std::snprintf(line, sizeof line, "file %06u.png\nduration %llu.%06llu\n", frames_[i],
                       (unsigned long long)(us / 1000000), (unsigned long long)(us % 1000000));

@@ -290,7 +290,7 @@ static void keyinput(Regs& r) {
     advance(m.host->now());
     if (m.keys.empty()) {
         r.ax = word(hibyte(r.ax), 0);
-        m.host->keypoll(retracestart(m.retraces + 1));
+        m.host->keypoll(retracestart(uint64_t(m.retraces) + 1));
         advance(m.host->now());
         return;
     }

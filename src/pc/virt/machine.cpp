@@ -31,15 +31,16 @@ void reset(const Profile& profile, Host* host, Refresh refresh) {
 
 static constexpr uint64_t kPicoPerSecond = 1000000000000ull;  // ns per second, times 1000 for millihertz
 
-// n * 10^12 / millihertz in two parts, so that nothing overflows 64 bits.
-uint64_t retracetime(uint32_t n, Refresh rate) {
+// n * 10^12 / millihertz in two parts, so that nothing overflows 64 bits
+// (for every n up to 2^33 and more at 1 Hz or faster).
+uint64_t retracetime(uint64_t n, Refresh rate) {
     uint64_t mhz = rate.millihertz;
     return n / mhz * kPicoPerSecond + n % mhz * kPicoPerSecond / mhz;
 }
 
 uint64_t frameperiod() { return kPicoPerSecond / machine.refresh.millihertz; }
 
-uint64_t retracestart(uint32_t n) { return retracetime(n, machine.refresh); }
+uint64_t retracestart(uint64_t n) { return retracetime(n, machine.refresh); }
 
 // The vertical sync pulse lasts two of the frame's 525 scan lines (about 64 us at 60 Hz).
 uint64_t retracelength() { return frameperiod() * 2 / 525; }
@@ -66,7 +67,7 @@ static void scanout() {
 }
 
 void advance(uint64_t t) {
-    while (retracestart(machine.retraces + 1) <= t) {
+    while (machine.retraces < UINT32_MAX && retracestart(uint64_t(machine.retraces) + 1) <= t) {
         machine.retraces++;
         scanout();
     }

@@ -69,7 +69,7 @@ uint8_t inb(uint16_t port) {
     machine.stats.portreads++;
     uint64_t t = machine.host->now();
     uint32_t begun = vpc::retracesbegun(t);
-    uint64_t edge = vpc::inretrace(t) ? vpc::retracestart(begun) + vpc::retracelength() : vpc::retracestart(begun + 1);
+    uint64_t edge = vpc::inretrace(t) ? vpc::retracestart(begun) + vpc::retracelength() : vpc::retracestart(uint64_t(begun) + 1);
     machine.host->portpoll(edge);
     t = machine.host->now();
     vpc::advance(t);

@@ -84,7 +84,7 @@ struct Refresh {
 constexpr Refresh hertz(uint32_t hz) { return Refresh{hz * 1000}; }
 // The start of retrace n at that rate in ns, exact to the nanosecond below:
 // floor(n * 10^12 / millihertz).
-uint64_t retracetime(uint32_t n, Refresh rate);
+uint64_t retracetime(uint64_t n, Refresh rate);
 
 // The program that runs the machine: its clock, its outputs and the run's end.
 class Host {
@@ -163,12 +163,13 @@ void reset(const Profile& profile, Host* host, Refresh refresh = hertz(60));
 
 // Timing of the retrace clock, in ns.
 uint64_t frameperiod();
-uint64_t retracestart(uint32_t n);    // start of retrace n (n >= 1)
+uint64_t retracestart(uint64_t n);    // start of retrace n (n >= 1), also past the counter's end
 uint64_t retracelength();             // length of the vertical sync pulse
 uint32_t retracesbegun(uint64_t t);   // how many retraces have begun by time t
 bool inretrace(uint64_t t);
 // Brings the retraces up to time t: latches the display start and scans
-// out one picture at the start of every retrace that has begun by then.
+// out one picture at the start of every retrace that has begun by then. The
+// counter stops at UINT32_MAX (828 days at 60 Hz): no retrace begins after it.
 void advance(uint64_t t);
 
 // Display memory byte at linear offset, and one pixel of a page (0 or 1).
