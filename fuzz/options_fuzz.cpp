@@ -1,18 +1,20 @@
 // libFuzzer target: the program's whole option parser, on arguments made of
 // any bytes (NUL-separated), the adapter profiles, rates and scales with
-// them. Options are either refused with one line, or give settings inside
-// the ranges the program takes.
+// them. Options are either refused with one line that sends the terminal
+// no control (printable leaves it as it is), or give settings inside the
+// ranges the program takes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/printable.h"
 #include "common/settings.h"
 #include "host/options.h"
 
 static void refusedinoneline(const std::string& error) {
-    if (error.empty() || error.find('\n') != std::string::npos) std::abort();
+    if (error.empty() || error.find('\n') != std::string::npos || common::printable(error) != error) std::abort();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

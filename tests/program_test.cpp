@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "common/keys.h"
+#include "common/printable.h"
 #include "common/settings.h"
 #include "common/status.h"
 #include "host/options.h"
@@ -51,6 +52,8 @@ TEST(Program, BadOptionsAreRefusedWithOneLineAndStatus64) {
         "--keys=5", "--keys=x:a", "--keys=5:\\q", "--keys=5:{F13}", "--frames", "--headless=yes", "--scale=0",
         // What a message quotes stays on its line, and sends the terminal no control.
         "--keys=5:{F1\nF2}", "--keys=5:\\\x1b", "--nope\x1b[31m", "--refresh=6\n0", "--adapter=vbe=o\nff",
+        // C1's CSI in its UTF-8 form and alone, a right-to-left override that turns the line around.
+        "--nope\xc2\x9b" "31m", "--nope\x9b" "31m", "--refresh=6\xe2\x80\xae" "0", "--keys=5:{F\xe2\x81\xa7" "1}",
     };
     for (const char* arg : bad) {
         SCOPED_TRACE(arg);
@@ -58,7 +61,37 @@ TEST(Program, BadOptionsAreRefusedWithOneLineAndStatus64) {
         EXPECT_EQ(runprogram(std::string("--headless '") + arg + "'", &err), common::kStatusUsage);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(err.rfind("bootshow: ", 0), 0u) << err;
-        EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+        EXPECT_EQ(err.find_first_of("\x1b\x9b"), std::string::npos) << err;
+        EXPECT_EQ(err.find("\xe2\x80\xae"), std::string::npos) << err;
+        EXPECT_EQ(err.find("\xe2\x81\xa7"), std::string::npos) << err;
+    }
+}
+
+// C1 controls (CSI as C2 9B) and the bidirectional overrides reached the
+// terminal raw: every byte of what is not printable text shows as \xHH.
+TEST(Messages, ShowEveryControlAndBrokenUtf8AsHex) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"plain ASCII ~", "plain ASCII ~"},
+        {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
+        {"a\xc2\x80z\xc2\x9b", "a\\xc2\\x80z\\xc2\\x9b"},           // C1: U+0080, CSI
+        {"\xc2\xa0\xc2\xbfgr\xc3\xbc\xc3\x9f", "\xc2\xa0\xc2\xbfgr\xc3\xbc\xc3\x9f"},  // NBSP, inverted ?, umlauts stay
+        {"\xe2\x80\xaa\xe2\x80\xae", "\\xe2\\x80\\xaa\\xe2\\x80\\xae"},  // U+202A, U+202E
+        {"\xe2\x80\xa9\xe2\x80\xaf", "\xe2\x80\xa9\xe2\x80\xaf"},            // U+2029, U+202F: not bidi controls
+        {"\xe2\x81\xa6\xe2\x81\xa9\xe2\x81\xa5\xe2\x81\xaa", "\\xe2\\x81\\xa6\\xe2\\x81\\xa9\xe2\x81\xa5\xe2\x81\xaa"},  // isolates
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xd8\\x9c"},  // LRM, RLM, ALM
+        {"\xe3\x82\xab\xf0\x9f\x98\x80", "\xe3\x82\xab\xf0\x9f\x98\x80"},  // kana, an emoji
+        {"\x9b" "1m\xff\xc0\xaf", "\\x9b1m\\xff\\xc0\\xaf"},              // lone bytes, an overlong '/'
+        {"\xe2\x80", "\\xe2\\x80"},                                             // cut short
+        {"\xed\xa0\x80\xf4\x90\x80\x80", "\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80"},  // a surrogate, past U+10FFFF
+        {"\xe0\x9f\xbf\xf0\x8f\xbf\xbf", "\\xe0\\x9f\\xbf\\xf0\\x8f\\xbf\\xbf"},  // overlong 3 and 4 bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(common::printable(c.text), c.shown);
+        EXPECT_EQ(common::printable(c.shown), c.shown);  // what it shows it keeps: the fuzzers' check
     }
 }
 
