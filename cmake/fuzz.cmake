@@ -3,7 +3,7 @@
 # clang (Debian's clang and libclang-rt-dev, which holds libFuzzer) when it
 # is there, with AddressSanitizer and UBSan. They compile the parsers'
 # sources alone. `./test` runs each for a fixed number of inputs from the
-# seed corpus in fuzz/corpus; the README says how to run them longer.
+# seed corpus in fuzz/corpus; HACKING.md says how to run them longer.
 if(BOOTSHOW_SANITIZE)
   return()  # the sanitizer build has its own sanitizers: the fuzz targets are the ordinary build's
 endif()
