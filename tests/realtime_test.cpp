@@ -104,7 +104,10 @@ TEST_F(RealTime, KeyWaitsSleepUntilTheRetraceThatBringsTheKey) {
 }
 
 TEST_F(RealTime, AKeyWaitWakesOncePerRetrace) {
-    boot("40:x");
+    // The key comes late enough that the wait spans 30 retraces even when a
+    // loaded machine (the sanitizer build beside others) takes half a second to
+    // reach the first vsync: with the key at 40 it once spanned only 21.
+    boot("70:x");
     bootshow::vsync();
     uint32_t first = vpc::machine.retraces, polls = vpc::machine.stats.keypolls;
     bootshow::waitkey();
