@@ -290,7 +290,7 @@ TEST(GifIndices, FramesShowTheirPicturesWhateverIndicesTheyUse) {
 
 TEST(RecordFormat, AnUnknownExtensionIsRefusedBeforeTheRun) {
     std::string dir = scratchdir("unknownext");
-    for (const char* name : {"show.mov", "show.gif.txt", "show.GIFF", "show."}) {
+    for (const char* name : {"show.mov", "show.gif.txt", "show.GIFF", "show.", ".mov", "out/.profile"}) {
         SCOPED_TRACE(name);
         Outcome r = shellwithoutdisplay(BOOTSHOW_BIN " --headless --screenshot=last.png --record=" + std::string(name) + " /k2", dir);
         EXPECT_EQ(r.status, common::kStatusUsage);
@@ -311,7 +311,9 @@ TEST(RecordFormat, EachExtensionInEitherCaseGivesItsFormat) {
         const char* name;
         const char* codec;  // the decoder FFmpeg picks; null: a GIF
     } cases[] = {{"a.GIF", nullptr}, {"b", nullptr}, {"c.Png", "apng"}, {"d.apng", "apng"},
-                 {"e.MP4", "h264"},  {"f.webm", "libvpx-vp9"}, {"g.mkv", "ffv1"}};
+                 {"e.MP4", "h264"},  {"f.webm", "libvpx-vp9"}, {"g.mkv", "ffv1"},
+                 // The extension alone names the format: ".mp4" wrote a GIF.
+                 {".mp4", "h264"}, {".GIF", nullptr}, {".mkv", "ffv1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Outcome r = shellwithoutdisplay(BOOTSHOW_BIN " --record=" + std::string(c.name) + kOnePicture, dir);

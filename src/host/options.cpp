@@ -24,8 +24,9 @@ bool recordformat(const std::string& path, RecordFormat& format, std::string& er
     std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     size_t dot = name.rfind('.');
     // A name without one (standard output, a device, a FIFO) takes the first
-    // format, the GIF, as it always did.
-    if (dot == std::string::npos || dot == 0) return format = kRecordFormats[0].format, true;
+    // format, the GIF, as it always did. The extension names the format
+    // whatever stands before it: ".mp4" alone is an MP4 of that name.
+    if (dot == std::string::npos) return format = kRecordFormats[0].format, true;
     std::string ext = lower(name.substr(dot));
     for (const FormatRow& row : kRecordFormats)
         for (const char* e : row.extensions)
