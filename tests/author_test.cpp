@@ -325,7 +325,7 @@ TEST(PasswordSetting, TheHeaderHoldsASaltAndTheDigestOfSaltAndPasswordNotTheText
         std::string pw;
         bool initcache;
     } cases[] = {{"", false},         {" x", false},        {"a;b\\c${}", false}, {"~\x7f!\"#'@", false},
-                 {"12345678", false}, {"L.TSZN", false},    {" ", true},          {" x  ", true},
+                 {"12345678", false}, {"Q.RKVM", false},    {" ", true},          {" x  ", true},
                  {"a;b\\c${}", true}, {"]=] [[x", true}};
     int i = 0;
     for (const auto& [pw, initcache] : cases) {
@@ -379,14 +379,20 @@ TEST(PasswordSetting, TheTextStaysOnlyInTheCache) {
     fs::remove_all(dir);
 }
 
-// This build folder: its headers, its test commands (the DOSBox test reads the
-// cache itself) and its programs. The tests' own data may hold the default
-// password's text (a key script of it); its hex digits only a copy has.
+// Every file of this build folder: its headers, its test commands (the tests
+// that type the password read it from the cache when they run), its
+// programs, the test programs and their objects, the DOS test programs and
+// the page. The tests held the delivered password's text (a key script, a
+// comparison), and so did bootshow_tests and RTTEST.COM.
 TEST(PasswordSetting, TheBuildFolderHoldsThePasswordOnlyInItsCache) {
     std::string pw = password();
     if (pw.size() < 4) GTEST_SKIP() << "a password this short occurs in any binary";
     std::string dir = fs::path(BOOTSHOW_CACHE_FILE).parent_path();
-    EXPECT_EQ(copiesoutsidethecache(dir, hexforms(pw)), std::vector<std::string>{});
+    std::vector<std::string> needles = hexforms(pw);
+    needles.push_back(pw);
+    EXPECT_EQ(copiesoutsidethecache(dir, needles), std::vector<std::string>{});
+    for (const char* program : {"bootshow", "bootshow_tests", "dos/RTTEST.COM"})
+        EXPECT_TRUE(fs::exists(dir + "/" + program)) << program << ": the scan must see the programs";
 }
 
 TEST(PasswordSetting, AnEmptyPasswordWarnsThatEnterAloneOpensTheQuotation) {
@@ -477,9 +483,9 @@ TEST(PasswordSetting, TheProgramsDoNotHoldThePasswordsText) {
 
 TEST_F(Author, PassmatchAnswersAsAByteForByteComparisonDoes) {
     std::string pw = password();
-    std::vector<std::string> texts = {pw, "", flipcase(pw), pw + "x", pw + " ", " " + pw, "L.TSZN", "l.tszn",
-                                      "L.TSZ", "L.TSZNN", "\x7f", "ABCDEFGH"};
+    std::vector<std::string> texts = {pw, "", flipcase(pw), pw + "x", pw + " ", " " + pw, "\x7f", "ABCDEFGH"};
     if (!pw.empty()) {
+        texts.push_back(pw + pw.back());
         texts.push_back(pw.substr(0, pw.size() - 1));
         texts.push_back(pw.substr(1));
         std::string last = pw;

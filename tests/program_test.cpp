@@ -146,12 +146,12 @@ TEST(Program, AnUncreatableFramesFolderIsRefusedBeforeTheRun) {
 TEST(KeyScript, EscapesAndNamedKeysGiveTheirBytes) {
     std::vector<common::KeyEvent> ev;
     std::string error;
-    ASSERT_TRUE(common::parsekeys("40: ;700:L.TSZN\\r;701:\\b\\e\\t\\x82\\xa0\\\\\\;\\{;702:{F1}{Up}{Del}", ev, error))
+    ASSERT_TRUE(common::parsekeys("40: ;700:Q.RKVM\\r;701:\\b\\e\\t\\x82\\xa0\\\\\\;\\{;702:{F1}{Up}{Del}", ev, error))
         << error;
     ASSERT_EQ(ev.size(), 4u);
     EXPECT_EQ(ev[0].retrace, 40u);
     EXPECT_EQ(ev[0].bytes, " ");
-    EXPECT_EQ(ev[1].bytes, "L.TSZN\r");
+    EXPECT_EQ(ev[1].bytes, "Q.RKVM\r");
     EXPECT_EQ(ev[2].bytes, std::string("\b\x1b\t\x82\xa0\\;{"));
     EXPECT_EQ(ev[3].bytes, std::string("\0\x3b\0\x48\0\x53", 6));
 }

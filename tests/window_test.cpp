@@ -70,7 +70,7 @@ TEST(WindowKeys, TextIsAsciiOrShiftJis) {
         const char* utf8;
         std::string bytes;
     } cases[] = {
-        {"L.TSZN", "L.TSZN"},
+        {"Q.RKVM", "Q.RKVM"},
         {" ~\x7f", " ~\x7f"},
         {"\xe3\x81\x82", "\x82\xa0"},                      // HIRAGANA A: a double-byte character
         {"\xe6\xbc\xa2\xe5\xad\x97", "\x8a\xbf\x8e\x9a"},  // two kanji

@@ -100,7 +100,7 @@ void strings() {
     for (size_t i = 0; i < 30001; i++) down = down && area[i] == (char)(i * 7);
     check("memmove", up && down);
     check("memcmp", memcmp("abc", "abd", 3) < 0 && memcmp("abd", "abc", 3) > 0 && memcmp("ab", "ab", 2) == 0);
-    check("strcmp", bootshow::strcmp("L.TSZN", "L.TSZN") == 0 && bootshow::strcmp("a", "ab") < 0 &&
+    check("strcmp", bootshow::strcmp("Q.RKVM", "Q.RKVM") == 0 && bootshow::strcmp("a", "ab") < 0 &&
                         bootshow::strcmp("b", "a") > 0 && bootshow::strcmp("\x80", "a") > 0);
 }
 
