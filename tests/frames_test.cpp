@@ -89,7 +89,7 @@ TEST(FramesFolder, AnEarlierRunsFramesGoAndTheManifestIsWrittenLast) {
         std::ofstream(dir + "/" + mine) << "mine";
 
     std::string err;
-    ASSERT_EQ(runprogram("--headless --frames=" + dir + " --record=" + dir + "/run.gif /k2", &err), 2) << err;
+    ASSERT_EQ(runprogram("--headless --frames=" + dir + " --record=" + dir + "/run.gif --record-hold=0 /k2", &err), 2) << err;
     for (const char* mine : {"notes.txt", "12345.png", "000001.png.bak", "frame-000001.png"}) {
         std::ifstream f(dir + "/" + mine);
         std::string text;
@@ -163,6 +163,30 @@ TEST(FramesFolder, FfmpegPlaysTheManifestAtTrueSpeed) {
     int count = 0;
     f >> count;
     EXPECT_EQ(count, int(m.total() * 60 + 0.5)) << "one video frame for every retrace of the run";
+    fs::remove_all(dir);
+}
+
+// The README's recipe for a video of the frames, run as it stands: a 4:2:0
+// H.264 file, which every player takes.
+TEST(FramesFolder, TheReadmesVideoRecipeMakesA420File) {
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "no ffmpeg";
+    std::ifstream readme(BOOTSHOW_SOURCE_DIR "/README.md");
+    std::string line, recipe;
+    while (std::getline(readme, line))
+        if (line.rfind("ffmpeg -f concat ", 0) == 0) recipe = line;
+    ASSERT_NE(recipe, "") << "the README gives no ffmpeg line";
+    std::string dir = scratchdir("recipe");
+    ASSERT_EQ(runprogram("--headless --frames=" + dir + "/frames /k2"), 2);
+    recipe.replace(recipe.find("DIR/"), 4, dir + "/frames/");
+    ASSERT_EQ(recipe.substr(recipe.size() - 8), " out.mp4");
+    recipe.replace(0, 6, "ffmpeg -nostdin -v error");
+    std::string cmd = "cd " + dir + " && " + recipe + " && ffprobe -v error -select_streams v -show_entries "
+                      "stream=codec_name,pix_fmt -of csv=p=0 out.mp4 >probe";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream probe(dir + "/probe");
+    std::getline(probe, line);
+    EXPECT_EQ(line, "h264,yuv420p");
     fs::remove_all(dir);
 }
 

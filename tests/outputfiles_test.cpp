@@ -163,22 +163,22 @@ TEST(OutputFiles, StandardOutputOnATerminalIsRefused) {
 TEST(OutputFiles, CollidingOutputsAreRefusedBeforeAnythingIsDrawn) {
     std::string dir = scratchdir("collide");
     fs::create_directories(dir + "/fx");
-    fs::create_symlink("x.gif", dir + "/link.gif");
-    std::ofstream(dir + "/x.gif") << "kept";
-    fs::create_hard_link(dir + "/x.gif", dir + "/hard.gif");
+    fs::create_symlink("x.png", dir + "/link.png");
+    std::ofstream(dir + "/x.png") << "kept";
+    fs::create_hard_link(dir + "/x.png", dir + "/hard.png");
     struct Case {
         const char* name;
         std::string args;
         std::string options;  // the two options the message names, in its order
     } cases[] = {
         {"one name", "--record=" + dir + "/new --screenshot=" + dir + "/new", "--record and --screenshot"},
-        {"the same file through a link", "--record=" + dir + "/link.gif --screenshot=" + dir + "/x.gif",
+        {"the same file through a link", "--record=" + dir + "/link.png --screenshot=" + dir + "/x.png",
          "--record and --screenshot"},
-        {"the same file through a hard link", "--screenshot=" + dir + "/hard.gif --record=" + dir + "/x.gif",
+        {"the same file through a hard link", "--screenshot=" + dir + "/hard.png --record=" + dir + "/x.png",
          "--record and --screenshot"},
         {"another spelling", "--record=" + dir + "/fx/../new --screenshot=" + dir + "//new", "--record and --screenshot"},
         {"standard output twice", "--record=- --screenshot=-", "--record and --screenshot"},
-        {"standard output redirected to the other", "--record=- --screenshot=" + dir + "/x.gif >" + dir + "/x.gif",
+        {"standard output redirected to the other", "--record=- --screenshot=" + dir + "/x.png >" + dir + "/x.png",
          "--record and --screenshot"},
         {"the recording is the frames folder", "--record=" + dir + "/new --frames=" + dir + "/new",
          "--record and --frames"},
@@ -199,9 +199,9 @@ TEST(OutputFiles, CollidingOutputsAreRefusedBeforeAnythingIsDrawn) {
         EXPECT_EQ(r.status, common::kStatusUsage);
         EXPECT_EQ(lines(r.err), 1u) << r.err;
         EXPECT_EQ(r.err.rfind("bootshow: " + c.options, 0), 0u) << r.err;
-        EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"fx", "hard.gif", "link.gif", "x.gif"})) << "nothing is made";
-        EXPECT_EQ(readfile(dir + "/x.gif"), c.name == std::string("standard output redirected to the other") ? "" : "kept");
-        std::ofstream(dir + "/x.gif") << "kept";
+        EXPECT_EQ(treelisting(dir), (std::vector<std::string>{"fx", "hard.png", "link.png", "x.png"})) << "nothing is made";
+        EXPECT_EQ(readfile(dir + "/x.png"), c.name == std::string("standard output redirected to the other") ? "" : "kept");
+        std::ofstream(dir + "/x.png") << "kept";
     }
     fs::remove_all(dir);
 }

@@ -95,6 +95,23 @@ TEST(Messages, ShowEveryControlAndBrokenUtf8AsHex) {
     }
 }
 
+// The screenshot is a PNG: another extension is refused before the run, as --record's are.
+TEST(Program, AScreenshotNamedForAnotherFormatIsRefused) {
+    std::string dir = scratchdir("screenshotformat");
+    for (const char* name : {"x.jpg", "x.PNG.gif", "x.webp"}) {
+        std::string err, ext = std::string(name).substr(std::string(name).rfind('.'));
+        EXPECT_EQ(runprogram(std::string("--headless --screenshot=") + dir + "/" + name + " /k2", &err), common::kStatusUsage);
+        EXPECT_EQ(err, "bootshow: --screenshot: no format is named " + ext + ": the screenshot is a PNG (.png)\n");
+    }
+    EXPECT_TRUE(fs::is_empty(dir)) << "nothing is written";
+    for (const char* name : {"x.png", "y.PNG", "noextension"}) {
+        EXPECT_EQ(runprogram(std::string("--headless --screenshot=") + dir + "/" + name + " /k2"), 2) << name;
+        IndexedPng png;
+        EXPECT_TRUE(readindexedpng(dir + "/" + name, png)) << name;
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Program, HelpNamesEveryOptionAndStatus) {
     std::string help = host::helptext();
     for (const char* word : {"--headless", "--frames=DIR", "--keys=SCRIPT", "--adapter=PROFILE", "--refresh=HZ",

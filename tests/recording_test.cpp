@@ -220,6 +220,75 @@ TEST(Outputs, WithoutADisplayTheShowGoesIntoBootshowGifInTheCurrentFolder) {
     fs::remove_all(dir);
 }
 
+// The retrace of the banner's last picture: the final wait begins there.
+uint32_t bannerretrace() {
+    static uint32_t retrace = [] {
+        std::string dir = scratchdir("bannerretrace");
+        EXPECT_EQ(runprogram("--headless --frames=" + dir + " /k2"), 2);
+        std::vector<NumberedFrame> frames = readframes(dir);
+        fs::remove_all(dir);
+        return frames.empty() ? 0 : frames.back().retrace;
+    }();
+    return retrace;
+}
+
+// A headless run that has played the whole show, its keys all typed and the
+// program waiting for the final key, ends well; one stuck at any other wait does not.
+TEST(Outputs, ARunThatReachedTheFinalWaitEndsWithStatus0) {
+    const std::string after = std::to_string(bannerretrace() + 30);
+    std::string dir = scratchdir("finalwait");
+    struct Case {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"", common::kStatusDone},
+        {"/b", common::kStatusDone},
+        {"/p", common::kStatusDone},                                    // the final wait comes before the prompt
+        {"/w", common::kStatusStopped},                                 // the start screen
+        {"/w --keys=40:\\x20", common::kStatusDone},                    // the start screen passed
+        {"/p --keys=" + after + ":\\x20", common::kStatusStopped},      // the author prompt
+        {"--keys=100000000:x", common::kStatusDone},                    // a key still to come is typed first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string err;
+        EXPECT_EQ(runprogram("--headless --record=" + dir + "/run.gif " + c.args, &err), c.status);
+        EXPECT_EQ(err, "");
+        EXPECT_TRUE(decodegif(dir + "/run.gif").ok);
+    }
+    fs::remove_all(dir);
+}
+
+// The last picture of a recording lasts 2 s beyond the run while the show's
+// picture is on the screen at the end, and as --record-hold says.
+TEST(Outputs, TheRecordingHoldsItsLastPicture) {
+    std::string dir = scratchdir("recordhold");
+    auto total = [&](const std::string& args, int status) {
+        EXPECT_EQ(runprogram("--headless --record=" + dir + "/run.gif " + args), status) << args;
+        DecodedGif gif = decodegif(dir + "/run.gif");
+        EXPECT_TRUE(gif.ok) << args << ": " << gif.error;
+        return int(gif.total());
+    };
+    int k2 = total("/k2 --record-hold=0", 2);
+    EXPECT_EQ(total("/k2", 2), k2 + 200);
+    EXPECT_EQ(total("/k2 --record-hold=0.5", 2), k2 + 50);
+    EXPECT_EQ(total("/k2 --record-hold=60", 2), k2 + 6000);
+    // The text mode restored: no picture to hold.
+    int k1 = total("/k1 --record-hold=0", 0);
+    EXPECT_EQ(total("/k1", 0), k1);
+    EXPECT_EQ(total("/k1 --record-hold=1", 0), k1 + 100);
+    // The final wait: held after the watchdog's second.
+    EXPECT_EQ(total("", 0), total("--record-hold=0", 0) + 200);
+
+    for (const char* bad : {"-1", "61", "0.0001", "x", "1.", "2s"}) {
+        std::string err;
+        EXPECT_EQ(runprogram(std::string("--headless --record-hold=") + bad + " /k2", &err), common::kStatusUsage) << bad;
+        EXPECT_EQ(err, std::string("bootshow: --record-hold: '") + bad +
+                           "' is not a time from 0 to 60 seconds with at most three decimals (such as 2 or 0.5)\n");
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Outputs, ADisplayThatCannotBeReachedPlaysHeadlessAndSaysWhy) {
     std::string dir = scratchdir("unreachable");
     Outcome r = shell("cd " + dir + " && env -u WAYLAND_DISPLAY DISPLAY=:9999 " BOOTSHOW_BIN " /k2");

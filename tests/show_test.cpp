@@ -548,8 +548,9 @@ TEST_F(Show, TheSwapExchangesRedAndBlueInEveryPictureAndNothingElse) {
 }
 
 TEST(ShowProgram, PlaysHeadlessToItsEndAndLeavesAsTheOptionsSay) {
-    // Without keys the run waits for one after the banner until the watchdog ends it.
-    EXPECT_EQ(runprogram("--headless"), common::kStatusStopped);
+    // Without keys the run waits for one after the banner until the watchdog
+    // ends it: the whole show was played.
+    EXPECT_EQ(runprogram("--headless"), common::kStatusDone);
     EXPECT_EQ(runprogram("--headless --keys='600: '"), 0);
     EXPECT_EQ(runprogram("--headless /k2"), 2);
     EXPECT_EQ(runprogram("--headless /k1"), 0);

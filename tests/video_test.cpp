@@ -349,6 +349,26 @@ TEST(RecordFormat, LoopMakesTheGifAndTheAnimatedPngPlayForEver) {
     fs::remove_all(dir);
 }
 
+// The videos hold the last picture as the GIF does (--record-hold), to the retrace.
+TEST(RecordFormat, TheAnimatedPngAndTheVideoHoldTheLastPicture) {
+    std::string dir = scratchdir("videohold");
+    auto apng = [&](const std::string& args) {
+        EXPECT_EQ(runprogram("--headless --record=" + dir + "/run.apng /k2 " + args), 2) << args;
+        double s = 0;
+        for (auto& d : apngtiming(dir + "/run.apng").delays) s += double(d.first) / d.second;
+        return s;
+    };
+    EXPECT_NEAR(apng("") - apng("--record-hold=0"), 2.0, 1e-6);
+    auto mkv = [&](const std::string& args) {
+        EXPECT_EQ(runprogram("--headless --record=" + dir + "/run.mkv /k2 " + args), 2) << args;
+        DecodedVideo v = decodevideo(dir + "/run.mkv");
+        EXPECT_TRUE(v.ok) << v.error;
+        return v.duration;
+    };
+    EXPECT_NEAR(mkv("--record-hold=1.5") - mkv("--record-hold=0"), 1.5, 0.002);
+    fs::remove_all(dir);
+}
+
 // An option for outputs that the run does not make is said to do nothing.
 TEST(RecordFormat, LoopAndRecordScaleWithoutARecordingSaySo) {
     std::string dir = scratchdir("nothingtoact");

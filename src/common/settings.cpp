@@ -85,19 +85,34 @@ bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error) 
     return true;
 }
 
-bool parserefresh(const std::string& text, vpc::Refresh& rate, std::string& error) {
+// A decimal number with at most three decimals ("59.94", "2", "0.5") in
+// thousandths, at most hi thousandths.
+static bool thousandths(const std::string& text, uint32_t hi, uint32_t& out) {
     size_t dot = text.find('.');
     std::string whole = text.substr(0, dot), decimals = dot == std::string::npos ? "" : text.substr(dot + 1);
     while (decimals.size() > 3 && decimals.back() == '0') decimals.pop_back();
-    uint32_t hz = 0, thousandths = 0;
-    bool ok = number(whole, 0, 1000, hz) &&
-              (dot == std::string::npos || (!decimals.empty() && decimals.size() <= 3 && number(decimals + std::string(3 - decimals.size(), '0'), 0, 999, thousandths)));
-    uint32_t millihertz = hz * 1000 + thousandths;
-    if (ok && millihertz >= 1000 && millihertz <= 1000000) {
+    uint32_t units = 0, parts = 0;
+    bool ok = number(whole, 0, hi / 1000, units) &&
+              (dot == std::string::npos || (!decimals.empty() && decimals.size() <= 3 && number(decimals + std::string(3 - decimals.size(), '0'), 0, 999, parts)));
+    if (!ok || units * 1000 + parts > hi) return false;
+    out = units * 1000 + parts;
+    return true;
+}
+
+bool parserefresh(const std::string& text, vpc::Refresh& rate, std::string& error) {
+    uint32_t millihertz = 0;
+    if (thousandths(text, 1000000, millihertz) && millihertz >= 1000) {
         rate = vpc::Refresh{millihertz};
         return true;
     }
     error = "--refresh: '" + printable(text) + "' is not a rate from 1 to 1000 Hz with at most three decimals (such as 60 or 59.94)";
+    return false;
+}
+
+bool parserecordhold(const std::string& text, uint32_t& ms, std::string& error) {
+    if (thousandths(text, kMaxRecordHoldMs, ms)) return true;
+    error = "--record-hold: '" + printable(text) + "' is not a time from 0 to " + std::to_string(kMaxRecordHoldMs / 1000) +
+            " seconds with at most three decimals (such as 2 or 0.5)";
     return false;
 }
 

@@ -14,6 +14,10 @@ namespace common {
 bool parseprofile(const std::string& text, vpc::Profile& p, std::string& error);
 // The display's refresh rate: "60", "59.94", "70.086" Hz (1 to 1000, to the millihertz).
 bool parserefresh(const std::string& text, vpc::Refresh& rate, std::string& error);
+// How long a recording's last picture is held after the run, in ms: "2",
+// "0.5" seconds (0 to 60, to the millisecond).
+constexpr uint32_t kMaxRecordHoldMs = 60000;
+bool parserecordhold(const std::string& text, uint32_t& ms, std::string& error);
 // A whole scale of the picture.
 bool parsescale(const std::string& text, uint32_t& scale, std::string& error);
 // The whole scale of recordings and screenshots, 1 to 8.

@@ -42,8 +42,14 @@ void VirtualHost::watchdog() {
     if (!dry()) return;
     bool keywait = waiting_ && t_ - lastemptypoll_ < std::max(kPatience / 2, 2 * vpc::frameperiod());
     uint64_t since = std::max(dryat_, holding_ ? holdsince_ : waitingsince_);
-    if ((holding_ || keywait) && t_ - since >= kPatience) end(kStatusStopped);
+    if ((holding_ || keywait) && t_ - since >= kPatience) end(keywait && atfinalwait() ? kStatusDone : kStatusStopped);
 }
+
+// Every wait for a key begins with a flush of the queue: the start screen's
+// (/W) first, then the final key's; the author prompt flushes again.
+void VirtualHost::endwellatfinalwait(const bootshow::Options& o) { finalflushes_ = o.leave ? 0 : o.start ? 2 : 1; }
+
+bool VirtualHost::atfinalwait() const { return finalflushes_ && !holding_ && vpc::keyflushes() == finalflushes_; }
 
 void VirtualHost::hold() {
     holding_ = true;

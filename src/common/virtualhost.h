@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/keys.h"
+#include "control/main.h"
 #include "pc/virt/vpc.h"
 
 namespace common {
@@ -29,6 +30,15 @@ public:
     // The key queue's script has nothing more to give.
     bool dry() const { return script_.dry(); }
 
+    // A run of the show with options o that waits at its final key (the
+    // banner complete) with the script dry has shown the whole show: the
+    // watchdog ends it with kStatusDone. Stuck at any other wait (the start
+    // screen, the author prompt) it stays kStatusStopped, as it is for every
+    // run whose shell does not call this.
+    void endwellatfinalwait(const bootshow::Options& o);
+    // The program waits at the show's final key now.
+    bool atfinalwait() const;
+
 protected:
     // What the shell makes of retrace n and its picture (outputs, a look for
     // signals), after the script's keys for it and before the watchdog.
@@ -47,6 +57,7 @@ private:
     uint64_t waitingsince_ = 0;     // first of the latest run of empty key polls
     uint64_t lastemptypoll_ = 0;
     bool waiting_ = false, holding_ = false;
+    uint32_t finalflushes_ = 0;     // the key queue's flushes at the final wait; 0: no such wait
     uint64_t holdsince_ = 0;
 };
 

@@ -205,8 +205,8 @@ bool GifRecorder::emit(uint64_t delay) {
 
 bool GifRecorder::finish(uint32_t, std::string& error) {
     if (!have_) return true;
-    // The last picture lasts until the retrace after the last one seen.
-    uint64_t ns = vpc::retracetime(uint64_t(last_) + 1, rate_) - vpc::retracetime(first_, rate_);
+    // The last picture lasts until the retrace after the last one seen, and for the hold.
+    uint64_t ns = vpc::retracetime(uint64_t(last_) + 1 + hold_, rate_) - vpc::retracetime(first_, rate_);
     uint64_t end = (ns + kNsPerCs / 2) / kNsPerCs;
     uint64_t delay = std::max<uint64_t>(end, start_ + 2) - start_;
     if (!failed_ && !emit(delay)) failed_ = true, giferror_ = gif_->Error;

@@ -35,6 +35,7 @@ public:
     void picture(uint32_t n, const vpc::Picture& pic) override;
     // Writes the file whole; nothing when no picture was shown.
     bool finish(uint32_t retraces, std::string& error) override;
+    void holdlast(uint32_t retraces) override { hold_ = retraces; }
 
     uint32_t frameswritten() const { return frames_; }
 
@@ -51,6 +52,7 @@ private:
     bool loop_;
     bool have_ = false;
     uint32_t first_ = 0, last_ = 0;    // retraces of the first and the latest picture
+    uint32_t hold_ = 0;                // retraces the last picture lasts beyond the run
     uint64_t start_ = 0;               // the pending frame's start, cs
     std::vector<uint8_t> pixels_;      // the pending frame's picture
     uint8_t dac_[768] = {};

@@ -106,11 +106,23 @@ std::unique_ptr<vpc::Host> poweron(std::unique_ptr<MachineHost> host, const Outp
     return host;
 }
 
+// How many retraces a recording holds its last picture after the run:
+// --record-hold, by default 2 s while the show's picture is still on the
+// screen (/K2, a final wait, a run stopped or closed), none once the text
+// mode is back.
+uint32_t holdretraces(const host::HostOptions& o) {
+    uint64_t ms = o.recordhold >= 0 ? uint64_t(o.recordhold) : vpc::vesamode() ? 2000 : 0;
+    return uint32_t((ms * o.refresh.millihertz + 500000) / 1000000);
+}
+
 // The end of every run: the window closes and the outputs are finished; one
 // that cannot be written whole turns the status into kStatusIoError.
-[[noreturn]] void finishrun(int status, host::Window* window, Outputs& outputs, bool defaultrecord) {
+[[noreturn]] void finishrun(int status, host::Window* window, Outputs& outputs, bool defaultrecord,
+                            const host::HostOptions& o) {
     std::fflush(stdout);
     if (window) window->close();
+    uint32_t hold = holdretraces(o);
+    for (auto& out : outputs.all) out->holdlast(hold);
     bool ok = true;
     auto finishone = [&](host::Output* out) {
         std::string why;
@@ -135,12 +147,26 @@ std::unique_ptr<vpc::Host> poweron(std::unique_ptr<MachineHost> host, const Outp
     std::exit(ok ? status : common::kStatusIoError);
 }
 
-// The system's own main, with the arguments that are not this program's.
-int runsystem(std::vector<std::string>& args) {
+// The arguments that are not this program's, as the system's argv.
+std::vector<char*> systemargv(std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// The system's own main, with the arguments that are not this program's.
+int runsystem(std::vector<std::string>& args) {
+    std::vector<char*> argv = systemargv(args);
     return bootshow::main(int(argv.size() - 1), argv.data());
+}
+
+// A headless run that reaches the show's final wait with its keys all typed has played the whole show.
+std::unique_ptr<host::HeadlessHost> headlesshost(host::HostOptions& o) {
+    auto host = std::make_unique<host::HeadlessHost>(o.keys);
+    std::vector<char*> argv = systemargv(o.system);
+    host->endwellatfinalwait(bootshow::scanoptions(int(argv.size() - 1), argv.data()));
+    return host;
 }
 
 }  // namespace
@@ -176,8 +202,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<vpc::Host> machinehost =
         window ? poweron(std::make_unique<host::RealTimeHost>(window.get(), o.keys), outputs, o)
-               : poweron(std::make_unique<host::HeadlessHost>(o.keys), outputs, o);
-    host::setending([&](int status) { finishrun(status, window.get(), outputs, defaultrecord); });
+               : poweron(headlesshost(o), outputs, o);
+    host::setending([&](int status) { finishrun(status, window.get(), outputs, defaultrecord, o); });
     host::catchsignals();
     host::endrun(runsystem(o.system) & 0xFF);
 }

@@ -19,19 +19,32 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-bool recordformat(const std::string& path, RecordFormat& format, std::string& error) {
+// The extension of path's file name as written (".GIF"), empty for a name
+// without one (standard output, a device, a FIFO); ".mp4" alone is one.
+static std::string extension(const std::string& path) {
     size_t slash = path.rfind('/');
     std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     size_t dot = name.rfind('.');
-    // A name without one (standard output, a device, a FIFO) takes the first
-    // format, the GIF, as it always did. The extension names the format
-    // whatever stands before it: ".mp4" alone is an MP4 of that name.
-    if (dot == std::string::npos) return format = kRecordFormats[0].format, true;
-    std::string ext = lower(name.substr(dot));
+    return dot == std::string::npos ? "" : name.substr(dot);
+}
+
+bool recordformat(const std::string& path, RecordFormat& format, std::string& error) {
+    std::string ext = extension(path);
+    // A name without one takes the first format, the GIF, as it always did.
+    // The extension names the format whatever stands before it: ".mp4" alone
+    // is an MP4 of that name.
+    if (ext.empty()) return format = kRecordFormats[0].format, true;
     for (const FormatRow& row : kRecordFormats)
         for (const char* e : row.extensions)
-            if (e && ext == e) return format = row.format, true;
-    error = "--record: no format is named " + common::printable(name.substr(dot)) + ": " + formatchoices();
+            if (e && lower(ext) == e) return format = row.format, true;
+    error = "--record: no format is named " + common::printable(ext) + ": " + formatchoices();
+    return false;
+}
+
+bool screenshotformat(const std::string& path, std::string& error) {
+    std::string ext = extension(path);
+    if (ext.empty() || lower(ext) == ".png") return true;
+    error = "--screenshot: no format is named " + common::printable(ext) + ": the screenshot is a PNG (.png)";
     return false;
 }
 
@@ -56,7 +69,13 @@ const Option kOptions[] = {
      [](HostOptions& o, const std::string& v, std::string& e) { return recordformat(v, o.recordformat, e) && (o.record = v, true); }},
     {"record-scale", "N",
      [](HostOptions& o, const std::string& v, std::string& e) { return common::parserecordscale(v, o.recordscale, e); }},
-    {"screenshot", "FILE", [](HostOptions& o, const std::string& v, std::string&) { return o.screenshot = v, true; }},
+    {"record-hold", "SECONDS",
+     [](HostOptions& o, const std::string& v, std::string& e) {
+         uint32_t ms = 0;
+         return common::parserecordhold(v, ms, e) && (o.recordhold = int32_t(ms), true);
+     }},
+    {"screenshot", "FILE",
+     [](HostOptions& o, const std::string& v, std::string& e) { return screenshotformat(v, e) && (o.screenshot = v, true); }},
     {"keys", "SCRIPT",
      [](HostOptions& o, const std::string& v, std::string& e) { return common::parsekeys(v, o.keys, e) && (o.keyscript = v, true); }},
     {"adapter", "PROFILE", [](HostOptions& o, const std::string& v, std::string& e) { return common::parseprofile(v, o.adapter, e); }},
@@ -209,12 +228,17 @@ Options of this program (those with a value as --name=VALUE or --name VALUE):
         R"(
   --record-scale=N    every pixel of the recording and the screenshot as
                       N x N pixels, 1 to 8 (default 1)
+  --record-hold=SECONDS
+                      the recording's last picture lasts SECONDS longer
+                      than the run, 0 to 60 (default 2 when the run ends
+                      with the show's picture on the screen, 0 once the
+                      text mode is back)
   --loop              the )" +
         loopingformats(false) + R"( plays for ever (default: once)
   --screenshot=FILE.png
-                      write the last picture the display showed
-                      (- for either: standard output; a recording there
-                      is a GIF)
+                      write the last picture the display showed, a PNG
+                      (another extension is refused; - for either:
+                      standard output, a recording there is a GIF)
   --keys=SCRIPT       type keys: N:TEXT events separated by ';'; the bytes
                       of TEXT enter the key queue at the start of retrace N
   --adapter=PROFILE   settings of the virtual adapter, comma-separated:
@@ -248,12 +272,15 @@ again. Closing the window, or Ctrl-C, SIGTERM, SIGHUP or SIGPIPE, ends the
 run; the output files are complete for what was shown.
 
 Exit status:
-  0    the show ended and the text mode was restored
+  0    the show ended and the text mode was restored; headless, also
+       when the key script ran dry at the show's final wait (the banner
+       complete) and the program waited there for one second
   1    the display adapter was refused (its message says why)
   2    /K2: the show ended with the banner left on the screen
   3    headless: the key script ran dry and the program waited for a key
-       (or held its screen) for one second (0 in a run without a display
-       and without outputs, once ./bootshow.gif is written)
+       at any other wait (the start screen, the author prompt), or held
+       its screen, for one second (0 in a run without a display and
+       without outputs, once ./bootshow.gif is written)
   4    the window was closed
   5    the window could not be opened
   6    the connection to the display was lost (the window killed, the X

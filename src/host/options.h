@@ -20,6 +20,7 @@ struct HostOptions {
     RecordFormat recordformat = RecordFormat::gif;
     uint32_t recordscale = 1;  // for the recording and the screenshot
     bool loop = false;         // the GIF or animated PNG plays for ever
+    int32_t recordhold = -1;   // ms the recording's last picture is held after the run; -1: as the end was
     std::string keyscript;
     std::vector<common::KeyEvent> keys;
     vpc::Profile adapter;
@@ -40,6 +41,9 @@ std::vector<std::string> ignoredwords(const std::vector<std::string>& system);
 // name without one; false, with a one-line error naming the formats there
 // are, for any other extension.
 bool recordformat(const std::string& path, RecordFormat& format, std::string& error);
+// --screenshot writes a PNG: true for a path whose extension is .png (in
+// either case) or that has none; else false, with a one-line error.
+bool screenshotformat(const std::string& path, std::string& error);
 const char* helptext();
 // The program's version and the build's settings.
 std::string versiontext(const char* version);

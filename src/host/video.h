@@ -34,6 +34,6 @@ struct VideoModule {
     // a one-line error, when FFmpeg here cannot make the format (before the run).
     Output* (*makerecorder)(const VideoSettings& settings, std::string& error);
 };
-constexpr uint32_t kVideoModuleVersion = 2;
+constexpr uint32_t kVideoModuleVersion = 3;
 
 }  // namespace host

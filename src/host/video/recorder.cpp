@@ -143,6 +143,7 @@ public:
     bool open(std::string& error);
     void picture(uint32_t n, const vpc::Picture& pic) override;
     bool finish(uint32_t retraces, std::string& error) override;
+    void holdlast(uint32_t retraces) override { hold_ = retraces; }
 
 private:
     struct Shot {
@@ -165,6 +166,7 @@ private:
     // The run's side: the latest picture queued.
     bool have_ = false;
     uint32_t first_ = 0, last_ = 0;
+    uint32_t hold_ = 0;  // retraces the last picture lasts beyond the run
     std::vector<uint8_t> pixels_;
     uint8_t dac_[768] = {};
 
@@ -490,7 +492,7 @@ bool Recorder::finish(uint32_t, std::string& error) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         closing_ = true;
-        end_ = last_ + 1 - first_;  // the last picture lasts until the retrace after the last one seen
+        end_ = last_ + 1 + hold_ - first_;  // the last picture lasts until the retrace after the last one seen, and for the hold
     }
     ready_.notify_all();
     worker_.join();

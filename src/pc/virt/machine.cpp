@@ -86,6 +86,8 @@ bool nextpicturechanges() { return machine.drawn || machine.startpending != mach
 uint32_t retraces() { return machine.retraces; }
 
 uint32_t keysread() { return machine.keysread; }
+uint32_t keyflushes() { return machine.stats.keyflushes; }
+bool vesamode() { return machine.vesamode; }
 
 void typekeys(const std::string& bytes) {
     for (char c : bytes) machine.keys.push_back(uint8_t(c));

@@ -188,6 +188,11 @@ uint32_t retraces();
 void typekeys(const std::string& bytes);
 // The bytes the program has taken from the key queue since power-on.
 uint32_t keysread();
+// The times the program flushed the key queue (INT 21h 0Ch) since power-on:
+// each wait for a key begins with one.
+uint32_t keyflushes();
+// The adapter is in mode 0x101: the show's picture is on the screen.
+bool vesamode();
 
 // The system's dynamic memory, for tests: the nth memget from now on
 // (1 = the next) finds none, 0 turns this off; the blocks not yet given back.
