@@ -514,8 +514,11 @@ TEST(DefaultRecord, TheFinalWaitWithoutADisplayEndsWithStatus0) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(listing(dir), std::vector<std::string>{"bootshow.gif"});
     EXPECT_EQ(r.err, "bootshow: no display: the show is in " + fs::canonical(dir).string() + "/bootshow.gif\n");
-    // With outputs of its own the same wait is still the key script running dry.
+    // With outputs of its own the same wait ends so too, the whole show played;
+    // the start screen's wait stays the key script running dry.
     r = shellwithoutdisplay(BOOTSHOW_BIN " --record=show.gif", dir);
+    EXPECT_EQ(r.status, 0);
+    r = shellwithoutdisplay(BOOTSHOW_BIN " --record=show.gif /w", dir);
     EXPECT_EQ(r.status, common::kStatusStopped);
     fs::remove_all(dir);
 }
