@@ -715,48 +715,80 @@ TEST_F(ManagedWindowRun, PauseFreezesThePictureAndTheShowGoesOnWhereItStopped) {
     EXPECT_LT(got[at + 1].retrace - got[at].retrace, 30u);
 }
 
-TEST_F(ManagedWindowRun, LosingTheXConnectionEndsTheRunWithCompleteOutputsAndStatus6) {
+// A window destroyed by another client (xdotool windowclose) met Xlib's own
+// error handler: its six-line BadWindow report, status 1, and no outputs.
+TEST_F(ManagedWindowRun, LosingTheXConnectionOrTheWindowEndsTheRunWithCompleteOutputsAndStatus6) {
+    enum How { killed, destroyed, servergone };
     struct Case {
         const char* what;
-        bool ownserver;  // the server itself goes away: one of this case's own, that the test does not talk to
+        How how;  // servergone: a server of this case's own, that the test does not talk to
         const char* road;
-    } cases[] = {{"the window killed", false, "--vsync=off"},
-                 {"the window killed, at the vertical sync", false, "--vsync=on"},
-                 {"the X server gone", true, "--vsync=off"}};
+        const char* record;  // the recording's name; a video where the module is there
+        const char* show;    // the show's options
+    } cases[] = {{"the window killed", killed, "--vsync=off", "run.gif", ""},
+                 {"the window killed, at the vertical sync", killed, "--vsync=on", "run.gif", ""},
+                 {"the X server gone", servergone, "--vsync=off", "run.gif", ""},
+                 {"the window destroyed", destroyed, "--vsync=off", "run.gif", " /k2"},
+                 {"the window destroyed, at the vertical sync", destroyed, "--vsync=on", "run.gif", " /k2"},
+                 {"the window destroyed while a video records", destroyed, "--vsync=off", "run.mkv", " /k2"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        bool gif = std::string(c.record) == "run.gif";
+#ifndef BOOTSHOW_VIDEO
+        if (!gif) continue;
+#endif
         std::string display = x_.display();
         pid_t server = -1;
-        if (c.ownserver) {
+        if (c.how == servergone) {
             server = startxvfb(display);
             ASSERT_FALSE(display.empty());
         }
-        std::string gif = dir_ + "/run.gif", png = dir_ + "/last.png", frames = dir_ + "/frames";
+        std::string record = dir_ + "/" + c.record, png = dir_ + "/last.png", frames = dir_ + "/frames";
         Program run({"DISPLAY=" + display},
-                    std::string(c.road) + " --record=" + gif + " --screenshot=" + png + " --frames=" + frames,
+                    std::string(c.road) + " --record=" + record + " --screenshot=" + png + " --frames=" + frames + c.show,
                     dir_ + "/stderr");
         // Into the emblem: the frames folder fills while the window shows them.
         ASSERT_TRUE(waitfor(30, [&] { return fs::exists(frames) && std::distance(fs::directory_iterator(frames), {}) > 30; }));
-        if (c.ownserver) stopxvfb(server);
-        else ASSERT_EQ(sh("DISPLAY=" + display + " xdotool windowkill " + std::to_string(x_.findwindow())), 0);
+        std::string window = std::to_string(x_.findwindow());
+        if (c.how == servergone) stopxvfb(server);
+        else ASSERT_EQ(sh("DISPLAY=" + display + " xdotool " + (c.how == killed ? "windowkill " : "windowclose ") + window), 0);
         EXPECT_EQ(run.wait(20), common::kStatusLost);
-        EXPECT_EQ(readfile(dir_ + "/stderr"), "bootshow: the connection to the display " + display + " was lost\n");
-        DecodedGif decoded = decodegif(gif);
-        ASSERT_TRUE(decoded.ok) << decoded.error;
-        EXPECT_GT(decoded.frames.size(), 5u);
+        EXPECT_EQ(readfile(dir_ + "/stderr"),
+                  c.how == destroyed ? "bootshow: the window was destroyed by another client of the display " + display + "\n"
+                                     : "bootshow: the connection to the display " + display + " was lost\n");
         Rgb last = readpngrgb(png);
         std::vector<NumberedFrame> written = readframes(frames);
         ASSERT_FALSE(written.empty());
-        EXPECT_TRUE(!last.empty() && decoded.frames.back().canvas == last && written.back().rgb == last);
+        EXPECT_TRUE(!last.empty() && written.back().rgb == last);
+        if (gif) {
+            DecodedGif decoded = decodegif(record);
+            ASSERT_TRUE(decoded.ok) << decoded.error;
+            EXPECT_GT(decoded.frames.size(), 5u);
+            EXPECT_TRUE(decoded.frames.back().canvas == last);
+        } else {
+            EXPECT_EQ(readfile(record).substr(0, 4), "\x1a\x45\xdf\xa3") << "a Matroska file, written whole";
+        }
         std::vector<std::string> left;
         for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename());
         for (auto& e : fs::directory_iterator(frames))
             if (e.path().extension() != ".png" && e.path().filename() != host::kFramesManifest)
                 left.push_back(e.path().filename());
         std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"frames", "last.png", "run.gif", "stderr"})) << "no temporary files";
-        fs::remove_all(frames), fs::remove(gif), fs::remove(png);
+        EXPECT_EQ(left, (std::vector<std::string>{"frames", "last.png", c.record, "stderr"})) << "no temporary files";
+        fs::remove_all(frames), fs::remove(record), fs::remove(png);
     }
+}
+
+// The line of an X protocol error that is not the window's loss names the
+// request and the error, as Xlib's report did in six lines.
+TEST_F(WindowRun, AProtocolErrorsLineNamesTheRequestAndTheError) {
+    Display* dpy = XOpenDisplay(x_.display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    EXPECT_EQ(sdlwindow::protocolerror(dpy, BadAlloc, 72, 0, 0),
+              "the display " + x_.display() + " refused X_PutImage: BadAlloc (insufficient resources for operation)");
+    EXPECT_EQ(sdlwindow::protocolerror(dpy, BadWindow, 130, 3, 0x400002),
+              "the display " + x_.display() + " refused an extension's request 130.3: BadWindow (invalid Window parameter)");
+    XCloseDisplay(dpy);
 }
 
 }  // namespace

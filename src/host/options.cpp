@@ -283,8 +283,8 @@ Exit status:
        without outputs, once ./bootshow.gif is written)
   4    the window was closed
   5    the window could not be opened
-  6    the connection to the display was lost (the window killed, the X
-       server gone)
+  6    the connection to the display was lost (the window killed or
+       destroyed by another client, the X server gone, an X protocol error)
   64   a bad option, value or key script, a recording format this build
        cannot make, or two outputs naming one file (or a file of the
        frames folder)

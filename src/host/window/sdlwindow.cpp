@@ -27,18 +27,44 @@ static bool envset(const char* name) {
 // ---- the desktop ----------------------------------------------------------------
 
 static void (*onlost)(const std::string& why);  // the program's, from the window's settings
-static bool lost = false;                       // the display's connection is gone: SDL must not touch it
+static bool lost = false;                       // the display is lost to the run: SDL must not touch it
+static unsigned long ownwindow = 0;             // the X window of the open window, 0 when none
+
+// The display is lost to the run: it ends here, through the program's
+// ending, which finishes the outputs and touches the display no more.
+[[noreturn]] static void losedisplay(const std::string& why) {
+    lost = true;
+    if (onlost) onlost(why);
+    std::fprintf(stderr, "bootshow: %s\n", why.c_str());
+    std::_Exit(common::kStatusLost);
+}
 
 // Xlib calls this when the connection to the X server breaks (the window
 // was killed, the server ended). Returning would let Xlib end the process
 // with status 1, which means a refused adapter, and leave the outputs
-// unfinished: the run ends here, through the program's ending.
+// unfinished.
 static int connectionlost(Display* dpy) {
-    lost = true;
-    std::string why = std::string("the connection to the display ") + DisplayString(dpy) + " was lost";
-    if (onlost) onlost(why);
-    std::fprintf(stderr, "bootshow: %s\n", why.c_str());
-    std::_Exit(common::kStatusLost);
+    losedisplay(std::string("the connection to the display ") + DisplayString(dpy) + " was lost");
+}
+
+std::string protocolerror(Display* dpy, int code, int request, int minor, unsigned long resource) {
+    std::string where = DisplayString(dpy);
+    if ((code == BadWindow || code == BadDrawable) && resource == ownwindow && ownwindow != 0)
+        return "the window was destroyed by another client of the display " + where;
+    // An extension's request has no name Xlib could look up without a request of its own.
+    char text[128] = "", name[128] = "", number[16];
+    XGetErrorText(dpy, code, text, sizeof text);
+    std::snprintf(number, sizeof number, "%d", request);
+    XGetErrorDatabaseText(dpy, "XRequest", number, "", name, sizeof name);
+    std::string what = *name ? name : "an extension's request " + std::to_string(request) + "." + std::to_string(minor);
+    return "the display " + where + " refused " + what + ": " + text;
+}
+
+// Xlib calls this for an X protocol error that no one expected (SDL sets
+// its own while it tries what may fail). Xlib's own prints a six-line
+// report and ends the process with status 1; SDL's passes it on to that.
+static int requestrefused(Display* dpy, XErrorEvent* e) {
+    losedisplay(protocolerror(dpy, e->error_code, e->request_code, e->minor_code, e->resourceid));
 }
 
 // Why SDL could not start on the display the environment names.
@@ -77,7 +103,10 @@ bool startdesktop(std::string& why) {
         SDL_Quit();
         return false;
     }
-    if (driver == "x11") XSetIOErrorHandler(connectionlost);
+    if (driver == "x11") {
+        XSetIOErrorHandler(connectionlost);
+        XSetErrorHandler(requestrefused);
+    }
     return true;
 }
 
@@ -267,6 +296,10 @@ bool SdlWindow::open(std::string& error) {
     }
     SDL_SetWindowMinimumSize(window_, vpc::kWidth, vpc::kHeight);
     startrenderer();
+    // After the renderer: an OpenGL one makes the X window again, of its visual.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) ownwindow = info.info.x11.window;
     SDL_ShowWindow(window_);
     SDL_StartTextInput();
     pixels_.assign(vpc::kPageBytes, 0);
@@ -285,6 +318,7 @@ void SdlWindow::close() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    ownwindow = 0;
     surface_ = nullptr;
 }
 

@@ -17,6 +17,7 @@ struct SDL_Surface;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_KeyboardEvent;
+struct _XDisplay;
 
 namespace sdlwindow {
 
@@ -42,6 +43,11 @@ HostKey hostkey(int32_t sym, uint16_t mod);
 // The largest integer scale at which a width x height picture fits the
 // area, at least 1; at most want when want is not 0.
 uint32_t fitscale(int areawidth, int areaheight, uint32_t want);
+
+// The line that an X protocol error ends the run with: the request that met
+// it (its major and minor code) and the error; a BadWindow or BadDrawable of
+// the open window says that another client destroyed it.
+std::string protocolerror(_XDisplay* dpy, int code, int request, int minor, unsigned long resource);
 
 // The window's title for the program's state.
 const char* title(host::RunState state);
