@@ -79,7 +79,7 @@ double showlength() {
 void windowcpu(benchmark::State& state, const std::string& args) {
     Measured m;
     for (auto _ : state) {
-        m = run(args + " /k2", display);
+        m = run(args + " --exit-at-end /k2", display);
         state.SetIterationTime(m.wall);
     }
     if (m.status != 2) state.SkipWithError("the windowed run did not end with status 2");
@@ -263,7 +263,7 @@ void drift(benchmark::State& state, const std::string& args) {
     double last = 0;
     size_t seen = 0;
     for (auto _ : state) {
-        pid_t pid = spawnwindowed("--scale=1 " + args + " /k2");
+        pid_t pid = spawnwindowed("--scale=1 --exit-at-end " + args + " /k2");
         std::string title;
         Window w = 0;
         while (!w && waitpid(pid, nullptr, WNOHANG) == 0) {

@@ -90,7 +90,7 @@ TEST(WindowModule, AnInstalledProgramFindsItsModuleInTheLibraryFolder) {
     fs::copy_file(BOOTSHOW_BIN, bin / "bootshow");
     fs::copy_file(fs::path(BOOTSHOW_BIN).parent_path() / "bootshow-window.so", lib / "bootshow-window.so");
     // /K2 in a window: the run's own end, status 2, and no word on stderr about a missing window.
-    Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=" + display + " " + (bin / "bootshow").string() + " --scale=1 /k2");
+    Outcome r = shell("env -u WAYLAND_DISPLAY DISPLAY=" + display + " " + (bin / "bootshow").string() + " --scale=1 --exit-at-end /k2");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "");
     stopxvfb(xvfb);

@@ -442,6 +442,37 @@ TEST_F(WindowRun, TheWindowClosesWhenTheTextModeComesBack) {
     EXPECT_TRUE(gif.frames.back().canvas == banner);
 }
 
+// /K2 leaves the banner on the screen: the window keeps it, saying so in its
+// title, until a key or its close, and the run ends with the show's status.
+TEST_F(WindowRun, AfterK2TheBannerStaysUntilAKeyOrTheClose) {
+    std::string frames = dir_ + "/reference";
+    ASSERT_EQ(sh(BOOTSHOW_BIN " --headless --frames=" + frames + " /k2"), 2);
+    std::vector<NumberedFrame> f = readframes(frames);
+    ASSERT_FALSE(f.empty());
+    const Rgb& banner = f.back().rgb;
+    const std::string ended = "bootshow: ended with status 2 (any key or close)";
+    for (const char* how : {"key", "close"}) {
+        SCOPED_TRACE(how);
+        Program run({"DISPLAY=" + x_.display()}, "--scale=1 --record=" + dir_ + "/run.gif /k2", dir_ + "/stderr");
+        ASSERT_TRUE(waitfor(40, [&] { Window w = x_.findwindow(); return w && x_.title(w) == ended; }));
+        EXPECT_TRUE(windowshows({&banner}, 5, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(run.running()) << "the window waits";
+        if (std::string(how) == "key") type("key x");
+        else x_.closewindow(x_.findwindow());
+        EXPECT_EQ(run.wait(10), common::kStatusBanner);
+        EXPECT_EQ(x_.findwindow(), 0u);
+        DecodedGif gif = decodegif(dir_ + "/run.gif");
+        ASSERT_TRUE(gif.ok) << gif.error;
+        EXPECT_TRUE(gif.frames.back().canvas == banner);
+        EXPECT_EQ(readfile(dir_ + "/stderr"), "");
+    }
+    // For scripts: the window closes as the show ends.
+    Program run({"DISPLAY=" + x_.display()}, "--scale=1 --exit-at-end /k2", dir_ + "/stderr");
+    EXPECT_EQ(run.wait(40), common::kStatusBanner);
+    EXPECT_EQ(x_.findwindow(), 0u);
+}
+
 TEST_F(WindowRun, SignalsEndTheRunWithCompleteOutputs) {
     struct Case {
         int sig, status;
@@ -672,7 +703,7 @@ TEST_F(ManagedWindowRun, PauseFreezesThePictureAndTheShowGoesOnWhereItStopped) {
     std::vector<NumberedFrame> ref = readframes(dir_ + "/reference");
     ASSERT_GT(ref.size(), 100u);
 
-    Program run({"DISPLAY=" + x_.display()}, "--scale=1 --frames=" + dir_ + "/frames /k2", dir_ + "/stderr", dir_);
+    Program run({"DISPLAY=" + x_.display()}, "--scale=1 --exit-at-end --frames=" + dir_ + "/frames /k2", dir_ + "/stderr", dir_);
     ASSERT_TRUE(titled("bootshow: playing"));
     // Into the emblem: a picture with ink.
     ASSERT_TRUE(waitfor(20, [&] {

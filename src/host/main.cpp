@@ -200,10 +200,19 @@ int main(int argc, char** argv) {
     if (o.recordscale > 1 && !recording && o.screenshot.empty())
         say("--record-scale: there is no recording or screenshot to scale");
 
-    std::unique_ptr<vpc::Host> machinehost =
-        window ? poweron(std::make_unique<host::RealTimeHost>(window.get(), o.keys), outputs, o)
-               : poweron(headlesshost(o), outputs, o);
+    host::RealTimeHost* realtime = nullptr;
+    std::unique_ptr<vpc::Host> machinehost;
+    if (window) {
+        auto host = std::make_unique<host::RealTimeHost>(window.get(), o.keys);
+        realtime = host.get();
+        machinehost = poweron(std::move(host), outputs, o);
+    } else {
+        machinehost = poweron(headlesshost(o), outputs, o);
+    }
     host::setending([&](int status) { finishrun(status, window.get(), outputs, defaultrecord, o); });
     host::catchsignals();
-    host::endrun(runsystem(o.system) & 0xFF);
+    int status = runsystem(o.system) & 0xFF;
+    // /K2 means the banner stays on the screen: in a window, until the user is done with it.
+    if (status == common::kStatusBanner && realtime && !o.exitatend) realtime->keepend();
+    host::endrun(status);
 }

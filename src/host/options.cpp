@@ -63,6 +63,7 @@ const Option kOptions[] = {
     {"version", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.version = true; }},
     {"headless", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.headless = true; }},
     {"fullscreen", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.fullscreen = true; }},
+    {"exit-at-end", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.exitatend = true; }},
     {"loop", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.loop = true; }},
     {"frames", "DIR", [](HostOptions& o, const std::string& v, std::string&) { return o.frames = v, true; }},
     {"record", "FILE",
@@ -250,6 +251,9 @@ Options of this program (those with a value as --name=VALUE or --name VALUE):
                       that fits the desktop); resized, it takes the largest
                       that fits
   --fullscreen        full-screen window
+  --exit-at-end       the window closes as the show ends, after /K2 too
+                      (without it the banner of /K2 stays in the window
+                      until a key or its close, then the status is 2)
   --vsync=on|off|auto present the pictures at the display's vertical sync
                       (auto, the default: where the desktop renders in
                       hardware)
@@ -276,7 +280,8 @@ Exit status:
        when the key script ran dry at the show's final wait (the banner
        complete) and the program waited there for one second
   1    the display adapter was refused (its message says why)
-  2    /K2: the show ended with the banner left on the screen
+  2    /K2: the show ended with the banner left on the screen (in a
+       window: once a key was typed there or the window closed)
   3    headless: the key script ran dry and the program waited for a key
        at any other wait (the start screen, the author prompt), or held
        its screen, for one second (0 in a run without a display and

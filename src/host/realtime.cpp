@@ -54,6 +54,7 @@ void RealTimeHost::scanned(uint32_t n, const vpc::Picture& pic) {
     if (pic.pixels) {
         for (Output* out : outputs_) out->picture(n, pic);
         if (window_) window_->show(pic);
+        last_ = pic;  // the machine's own display memory and DAC: still the picture when the show has ended
     }
 }
 
@@ -126,6 +127,20 @@ void RealTimeHost::pause(const vpc::Picture& pic) {
     }
     stopped(since);
     window_->settitle(state());
+}
+
+void RealTimeHost::keepend() {
+    if (!window_ || !last_.pixels) return;
+    window_->settitle(RunState::ended);
+    vpc::Picture again = last_;
+    again.changed = false;
+    for (;;) {
+        WindowEvents events = window_->pump(100);
+        endifsignalled();
+        if (events.closed || !events.keys.empty()) return;
+        for (int i = 0; i < events.saves; i++) savepicture(last_);
+        window_->show(again);  // drawn again after a resize
+    }
 }
 
 void RealTimeHost::modeset(uint16_t mode) {

@@ -29,6 +29,10 @@ public:
 
     // What the window's title says: holding, waiting for a key, or playing.
     RunState state() const;
+    // The show has ended with its picture left on the screen (/K2): the
+    // window goes on showing it, its title saying so, until a key is typed
+    // or the window is closed. The save keys still save it.
+    void keepend();
 
 protected:
     uint64_t clock() override;
@@ -42,6 +46,7 @@ private:
     Window* window_;
     std::vector<Output*> outputs_;
     bool pausing_ = false;
+    vpc::Picture last_{nullptr, nullptr};  // the latest picture shown
 };
 
 }  // namespace host

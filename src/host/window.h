@@ -12,8 +12,9 @@
 
 namespace host {
 
-// What the window's title says the program is doing.
-enum class RunState { playing, paused, waiting, holding };
+// What the window's title says the program is doing; ended: /K2 left the
+// banner on the screen, and the window waits for a key or its close.
+enum class RunState { playing, paused, waiting, holding, ended };
 
 // What the user did in the window since the last look.
 struct WindowEvents {
@@ -59,7 +60,7 @@ struct WindowModule {
     void (*stopdesktop)();
     Window* (*makewindow)(const WindowSettings& settings);
 };
-constexpr uint32_t kWindowModuleVersion = 1;
+constexpr uint32_t kWindowModuleVersion = 2;
 
 // A window on the desktop the environment names; null, with why (empty when
 // no display is named), when there is none or the module cannot be loaded.

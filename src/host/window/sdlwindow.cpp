@@ -202,6 +202,11 @@ const char* title(host::RunState state) {
         case host::RunState::paused: return "bootshow: paused";
         case host::RunState::waiting: return "bootshow: waiting for a key";
         case host::RunState::holding: return "bootshow: holding";
+        case host::RunState::ended: {
+            static const std::string ended =
+                "bootshow: ended with status " + std::to_string(common::kStatusBanner) + " (any key or close)";
+            return ended.c_str();
+        }
         case host::RunState::playing: break;
     }
     return "bootshow: playing";
