@@ -87,16 +87,20 @@ void Show::run(std::vector<std::string> words) {
     vpc::reset(vpc::Profile{}, &host);
     host.typeearlykeys();
     bootshow::resetsystem();
-    words.insert(words.begin(), "bootshow");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     try {
-        bootshow::main(int(words.size()), argv.data());
+        runsystem(std::move(words));
     } catch (const Unwind&) {
     }
     vpc::machine.host = nullptr;
     ended_ = true;
+}
+
+int runsystem(std::vector<std::string> options) {
+    options.insert(options.begin(), "bootshow");
+    std::vector<char*> argv;
+    for (std::string& w : options) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return bootshow::main(int(options.size()), argv.data());
 }
 
 void Show::publish(uint32_t n, const vpc::Picture& pic) {

@@ -17,6 +17,10 @@
 
 namespace splash {
 
+// The system's program with these option words (its argv[0] "bootshow"),
+// on the virtual PC as it is; its status.
+int runsystem(std::vector<std::string> options);
+
 // A picture as the monitor showed it at a retrace.
 struct Frame {
     std::vector<uint8_t> pixels = std::vector<uint8_t>(vpc::kPageBytes);  // palette indices

@@ -4,6 +4,7 @@
 
 #include "common/virtualhost.h"
 #include "control/main.h"
+#include "splash/show.h"
 
 namespace splashtest {
 
@@ -40,13 +41,8 @@ std::vector<Numbered> reference(const std::vector<std::string>& options, const s
     vpc::reset(vpc::Profile{}, &host);
     host.typeearlykeys();
     bootshow::resetsystem();
-    std::vector<std::string> words = options;
-    words.insert(words.begin(), "bootshow");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     try {
-        bootshow::main(int(words.size()), argv.data());
+        splash::runsystem(options);
     } catch (const Ended&) {
     }
     vpc::machine.host = nullptr;
