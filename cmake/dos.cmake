@@ -96,9 +96,11 @@ function(dos_program name)
   add_dependencies(dos_${name} dos_runtime)
 endfunction()
 
-# The DOS runtime: start-up, seam, library.
+# The DOS runtime: start-up, seam, library (with the formatter it shares with
+# the UEFI application).
 file(GLOB DOS_RUNTIME CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/src/pc/dos/*.cpp" "${CMAKE_SOURCE_DIR}/src/pc/dos/*.S")
+list(APPEND DOS_RUNTIME "${CMAKE_SOURCE_DIR}/src/pc/format.cpp")
 set(DOS_RUNTIME_OBJECTS "")
 foreach(src ${DOS_RUNTIME})
   dos_object("${src}" obj)

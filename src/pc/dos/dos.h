@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "pc/format.h"
 #include "pc/pc.h"
 
 namespace dos {
@@ -31,11 +32,9 @@ uint16_t peekw(bootshow::FarPtr a);
 uint32_t peekl(bootshow::FarPtr a);
 void pokew(bootshow::FarPtr a, uint16_t v);
 
-// printf-style formatting into buf (%d %u %x %s %c, flags 0 and -, a
-// width, l ignored); the text is cut to size - 1 bytes and always ends in
-// a zero. The length written.
-size_t vformat(char* buf, size_t size, const char* fmt, va_list args);
-size_t format(char* buf, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// printf-style formatting (pc/format.h).
+using rt::format;
+using rt::vformat;
 
 // DOS handle calls; false when DOS refuses.
 bool writehandle(uint16_t handle, const void* data, uint16_t n);
