@@ -1,0 +1,107 @@
+# BOOTSHOW.EFI: the system on the virtual PC as an x86-64 UEFI application,
+# compiled by clang for the firmware's target (PE/COFF, the Microsoft
+# calling convention) and linked by lld-link. No C or C++ library of any
+# host: src/uefi/include has the few headers the core includes, and
+# src/uefi/rt.cpp their functions over the boot services.
+# BOOTSHOW-UEFI.IMG and the QEMU + OVMF tests are registered here too.
+
+find_program(BOOTSHOW_CLANGXX NAMES clang++ clang++-14)
+find_program(BOOTSHOW_LLD_LINK NAMES lld-link lld-link-14)
+if(NOT BOOTSHOW_CLANGXX OR NOT BOOTSHOW_LLD_LINK)
+  message(STATUS "clang or lld not found: no BOOTSHOW.EFI (tools/install-deps test installs clang and lld)")
+  return()
+endif()
+
+set(UEFI_DIR "${CMAKE_BINARY_DIR}/uefi")
+set(UEFI_CXXFLAGS
+  -target x86_64-unknown-windows -std=c++20 -O2
+  -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector
+  -mno-stack-arg-probe -nostdlibinc -nostdinc++
+  -isystem "${CMAKE_SOURCE_DIR}/src/uefi/include"
+  -I "${CMAKE_SOURCE_DIR}/src" -I "${BOOTSHOW_GENERATED_DIR}"
+  -Wall -Wextra)
+
+function(uefi_object src out)
+  file(RELATIVE_PATH rel "${CMAKE_BINARY_DIR}" "${src}")
+  if(rel MATCHES "^\\.\\.")
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${src}")
+  endif()
+  set(obj "${UEFI_DIR}/obj/${rel}.obj")
+  get_filename_component(objdir "${obj}" DIRECTORY)
+  file(MAKE_DIRECTORY "${objdir}")
+  add_custom_command(OUTPUT "${obj}"
+    COMMAND "${BOOTSHOW_CLANGXX}" ${UEFI_CXXFLAGS} -MD -MF "${obj}.d" -c "${src}" -o "${obj}"
+    DEPENDS "${src}"
+    DEPFILE "${obj}.d"
+    COMMENT "UEFI: ${rel}"
+    VERBATIM)
+  set(${out} "${obj}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE UEFI_SOURCES CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/control/*.cpp" "${CMAKE_SOURCE_DIR}/src/display/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/raster/*.cpp" "${CMAKE_SOURCE_DIR}/src/show/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/author/*.cpp" "${CMAKE_SOURCE_DIR}/src/pc/virt/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/uefi/*.cpp")
+list(APPEND UEFI_SOURCES
+  "${CMAKE_SOURCE_DIR}/src/pc/format.cpp"
+  "${CMAKE_SOURCE_DIR}/src/common/keynames.cpp" "${CMAKE_SOURCE_DIR}/src/common/keyscript.cpp"
+  "${CMAKE_SOURCE_DIR}/src/common/picture.cpp" "${CMAKE_SOURCE_DIR}/src/common/realtime.cpp"
+  "${CMAKE_SOURCE_DIR}/src/common/sjis.cpp" "${BOOTSHOW_GENERATED_DIR}/sjistable.cpp" "${GLYPH_TABLES}")
+set(UEFI_OBJECTS "")
+foreach(src ${UEFI_SOURCES})
+  uefi_object("${src}" obj)
+  list(APPEND UEFI_OBJECTS "${obj}")
+endforeach()
+
+set(BOOTSHOW_EFI "${CMAKE_BINARY_DIR}/BOOTSHOW.EFI")
+add_custom_command(OUTPUT "${BOOTSHOW_EFI}"
+  COMMAND "${BOOTSHOW_LLD_LINK}" /nologo /subsystem:efi_application /entry:efi_main /nodefaultlib
+    /out:${BOOTSHOW_EFI} ${UEFI_OBJECTS}
+  DEPENDS ${UEFI_OBJECTS}
+  COMMENT "UEFI: linking BOOTSHOW.EFI"
+  VERBATIM)
+add_custom_target(uefi_efi ALL DEPENDS "${BOOTSHOW_EFI}")
+# The generated tables come from the targets that make them.
+add_dependencies(uefi_efi bootshow_common)
+
+# BOOTSHOW-UEFI.IMG: a disk for a USB stick or a hard disk, its master boot
+# record holding one EFI System Partition from 1 MB on (tools/mkuefiimg),
+# FAT16 (dosfstools), with the application at \EFI\BOOT\BOOTX64.EFI, the
+# name firmware boots from removable media (mtools).
+add_executable(mkuefiimg tools/mkuefiimg.cpp)
+find_program(BOOTSHOW_MKFS_FAT NAMES mkfs.fat mkfs.vfat PATHS /sbin /usr/sbin)
+find_program(BOOTSHOW_MMD mmd)
+find_program(BOOTSHOW_MCOPY mcopy)
+if(NOT BOOTSHOW_MKFS_FAT OR NOT BOOTSHOW_MMD OR NOT BOOTSHOW_MCOPY)
+  message(STATUS "mkfs.fat or mtools not found: no BOOTSHOW-UEFI.IMG (tools/install-deps test installs dosfstools and mtools)")
+  return()
+endif()
+set(UEFI_IMAGE "${CMAKE_BINARY_DIR}/BOOTSHOW-UEFI.IMG")
+set(UEFI_IMAGE_MB 4)
+math(EXPR _uefi_fat_kb "(${UEFI_IMAGE_MB} - 1) * 1024")
+add_custom_command(OUTPUT "${UEFI_IMAGE}"
+  COMMAND mkuefiimg "${UEFI_IMAGE}.part" ${UEFI_IMAGE_MB}
+  COMMAND "${BOOTSHOW_MKFS_FAT}" -F 16 -s 1 --offset=2048 -h 2048 -i 51425348 -n BOOTSHOW
+    "${UEFI_IMAGE}.part" ${_uefi_fat_kb}
+  COMMAND "${BOOTSHOW_MMD}" -i "${UEFI_IMAGE}.part@@1M" ::/EFI ::/EFI/BOOT
+  COMMAND "${BOOTSHOW_MCOPY}" -m -i "${UEFI_IMAGE}.part@@1M" "${BOOTSHOW_EFI}" ::/EFI/BOOT/BOOTX64.EFI
+  COMMAND "${CMAKE_COMMAND}" -E rename "${UEFI_IMAGE}.part" "${UEFI_IMAGE}"
+  DEPENDS mkuefiimg "${BOOTSHOW_EFI}"
+  COMMENT "UEFI: BOOTSHOW-UEFI.IMG"
+  VERBATIM)
+add_custom_target(uefi_image ALL DEPENDS "${UEFI_IMAGE}")
+add_dependencies(uefi_image uefi_efi)
+
+# The QEMU + OVMF tests (tests/uefi/uefi-test): each run is bounded (120 s
+# inside the script). They test the application, which a sanitizer build
+# does not change, so they run in the ordinary build only.
+if(NOT BOOTSHOW_SANITIZE)
+  foreach(case k2 shell start password pace badcfg)
+    add_test(NAME uefi_${case} COMMAND "${CMAKE_SOURCE_DIR}/tests/uefi/uefi-test" ${case} "${CMAKE_BINARY_DIR}")
+    set_tests_properties(uefi_${case} PROPERTIES TIMEOUT 200 SKIP_RETURN_CODE 77)
+  endforeach()
+  # The pace is timed against the clock on the wall: alone, so that the
+  # tests beside it do not slow QEMU below the show's pace.
+  set_tests_properties(uefi_pace PROPERTIES RUN_SERIAL ON)
+endif()
