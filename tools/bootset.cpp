@@ -9,6 +9,12 @@
 // --pace says where the program's retrace comes from; --record makes the
 // image leave the test record at 1 MB when the program ends. Everything is
 // checked before the one sector is written back.
+//
+//   bootset .../EFI/BOOT/BOOTSHOW.CFG [--tail=TEXT]
+//
+// shows or writes the one line of BOOTSHOW.EFI's settings file, its
+// command tail (on a mounted stick, or copied with mtools).
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -28,6 +34,7 @@ const char kHelp[] =
     "  --font=on|off           the DOS/V font service from the image's glyph tables\n"
     "  --pace=auto|port|timer  the program's retrace: the VGA's where it keeps time (auto), the VGA's, or the PIT's\n"
     "  --record=on|off         the test record at 1 MB when the program ends\n"
+    "A path ending in .CFG is BOOTSHOW.EFI's settings file: --tail alone shows or writes its one line.\n"
     "Exit status: 0 done, 64 a bad option or value, 65 not such an image or damaged settings,\n"
     "66 an image that cannot be opened, 74 one that cannot be written.\n";
 
@@ -113,6 +120,30 @@ long imageat(std::FILE* f) {
     return at + long(boot::kImageBytes) <= size ? at : -1;
 }
 
+// BOOTSHOW.EFI's settings file (\EFI\BOOT\BOOTSHOW.CFG): one line, the command tail.
+bool settingsfile(const char* path) {
+    size_t n = std::strlen(path);
+    return n >= 4 && strcasecmp(path + n - 4, ".cfg") == 0;
+}
+
+int settingsline(const char* path, bool settail, const std::string& text) {
+    if (!settail) {
+        std::FILE* f = std::fopen(path, "rb");
+        if (!f) return refuse(std::string("cannot open ") + path + ": " + std::strerror(errno), 66);
+        char line[256] = "";
+        if (!std::fgets(line, sizeof line, f)) line[0] = 0;
+        std::fclose(f);
+        line[std::strcspn(line, "\r\n")] = 0;
+        std::printf("tail=%s\n", line);
+        return 0;
+    }
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return refuse(std::string("cannot open ") + path + ": " + std::strerror(errno), 66);
+    bool written = std::fprintf(f, "%s\r\n", text.c_str()) > 0;
+    if (std::fclose(f) != 0 || !written) return refuse(std::string("cannot write ") + path, 74);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +188,11 @@ int main(int argc, char** argv) {
         std::snprintf(why, sizeof why, "the command tail holds the byte 0x%02X at %ld; only 0x20 to 0x7E fit",
                       uint8_t(tail[bad]), bad);
         return refuse(why);
+    }
+
+    if (settingsfile(path)) {
+        if (setfont || setpace || setrecord) return refuse("a BOOTSHOW.CFG holds only the command tail (--tail)");
+        return settingsline(path, settail, tail.empty() ? tail : tail.substr(1));
     }
 
     // A folder opens for reading on Linux, but not for writing: the same refusal either way.
