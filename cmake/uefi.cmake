@@ -7,8 +7,8 @@
 
 find_program(BOOTSHOW_CLANGXX NAMES clang++ clang++-14)
 find_program(BOOTSHOW_LLD_LINK NAMES lld-link lld-link-14)
-if(NOT BOOTSHOW_CLANGXX OR NOT BOOTSHOW_LLD_LINK)
-  message(STATUS "clang or lld not found: no BOOTSHOW.EFI (tools/install-deps test installs clang and lld)")
+bootshow_needs(BOOTSHOW_UEFI "BOOTSHOW.EFI" clang BOOTSHOW_CLANGXX lld BOOTSHOW_LLD_LINK)
+if(NOT BOOTSHOW_UEFI)
   return()
 endif()
 
@@ -65,41 +65,57 @@ add_custom_target(uefi_efi ALL DEPENDS "${BOOTSHOW_EFI}")
 # The generated tables come from the targets that make them.
 add_dependencies(uefi_efi bootshow_common)
 
-# BOOTSHOW-UEFI.IMG: a disk for a USB stick or a hard disk, its master boot
-# record holding one EFI System Partition from 1 MB on (tools/mkuefiimg),
-# FAT16 (dosfstools), with the application at \EFI\BOOT\BOOTX64.EFI, the
-# name firmware boots from removable media (mtools).
+# The EFI System Partition: FAT16 (dosfstools) with the application at
+# \EFI\BOOT\BOOTX64.EFI, the name firmware boots from removable media
+# (mtools). BOOTSHOW-UEFI.IMG, a disk for a USB stick or a hard disk, holds
+# it behind our own master boot record (tools/mkuefiimg); BOOTSHOW.ISO
+# carries it too (cmake/iso.cmake), for a CD and a stick.
 add_executable(mkuefiimg tools/mkuefiimg.cpp)
 find_program(BOOTSHOW_MKFS_FAT NAMES mkfs.fat mkfs.vfat PATHS /sbin /usr/sbin)
 find_program(BOOTSHOW_MMD mmd)
 find_program(BOOTSHOW_MCOPY mcopy)
-if(NOT BOOTSHOW_MKFS_FAT OR NOT BOOTSHOW_MMD OR NOT BOOTSHOW_MCOPY)
-  message(STATUS "mkfs.fat or mtools not found: no BOOTSHOW-UEFI.IMG (tools/install-deps test installs dosfstools and mtools)")
+bootshow_needs(BOOTSHOW_UEFI_IMAGE "BOOTSHOW-UEFI.IMG" dosfstools BOOTSHOW_MKFS_FAT mtools BOOTSHOW_MMD mtools BOOTSHOW_MCOPY)
+if(NOT BOOTSHOW_UEFI_IMAGE)
   return()
 endif()
+set(UEFI_ESP "${UEFI_DIR}/ESP.IMG")
+set(UEFI_ESP_KB 3072)
+add_custom_command(OUTPUT "${UEFI_ESP}"
+  COMMAND "${CMAKE_COMMAND}" -E rm -f "${UEFI_ESP}.part"
+  COMMAND "${BOOTSHOW_MKFS_FAT}" -C -F 16 -s 1 -i 51425348 -n BOOTSHOW "${UEFI_ESP}.part" ${UEFI_ESP_KB}
+  COMMAND "${BOOTSHOW_MMD}" -i "${UEFI_ESP}.part" ::/EFI ::/EFI/BOOT
+  COMMAND "${BOOTSHOW_MCOPY}" -m -i "${UEFI_ESP}.part" "${BOOTSHOW_EFI}" ::/EFI/BOOT/BOOTX64.EFI
+  COMMAND "${CMAKE_COMMAND}" -E rename "${UEFI_ESP}.part" "${UEFI_ESP}"
+  DEPENDS "${BOOTSHOW_EFI}"
+  COMMENT "UEFI: the EFI System Partition"
+  VERBATIM)
+add_custom_target(uefi_esp DEPENDS "${UEFI_ESP}")
+add_dependencies(uefi_esp uefi_efi)
+
 set(UEFI_IMAGE "${CMAKE_BINARY_DIR}/BOOTSHOW-UEFI.IMG")
-set(UEFI_IMAGE_MB 4)
-math(EXPR _uefi_fat_kb "(${UEFI_IMAGE_MB} - 1) * 1024")
 add_custom_command(OUTPUT "${UEFI_IMAGE}"
-  COMMAND mkuefiimg "${UEFI_IMAGE}.part" ${UEFI_IMAGE_MB}
-  COMMAND "${BOOTSHOW_MKFS_FAT}" -F 16 -s 1 --offset=2048 -h 2048 -i 51425348 -n BOOTSHOW
-    "${UEFI_IMAGE}.part" ${_uefi_fat_kb}
-  COMMAND "${BOOTSHOW_MMD}" -i "${UEFI_IMAGE}.part@@1M" ::/EFI ::/EFI/BOOT
-  COMMAND "${BOOTSHOW_MCOPY}" -m -i "${UEFI_IMAGE}.part@@1M" "${BOOTSHOW_EFI}" ::/EFI/BOOT/BOOTX64.EFI
-  COMMAND "${CMAKE_COMMAND}" -E rename "${UEFI_IMAGE}.part" "${UEFI_IMAGE}"
-  DEPENDS mkuefiimg "${BOOTSHOW_EFI}"
+  COMMAND mkuefiimg "${UEFI_IMAGE}" "${UEFI_ESP}"
+  DEPENDS mkuefiimg "${UEFI_ESP}"
   COMMENT "UEFI: BOOTSHOW-UEFI.IMG"
   VERBATIM)
 add_custom_target(uefi_image ALL DEPENDS "${UEFI_IMAGE}")
-add_dependencies(uefi_image uefi_efi)
+add_dependencies(uefi_image uefi_esp)
 
 # The QEMU + OVMF tests (tests/uefi/uefi-test): each run is bounded (120 s
 # inside the script). They test the application, which a sanitizer build
-# does not change, so they run in the ordinary build only.
+# does not change, so they run in the ordinary build only; the test of the
+# settings tool runs in both.
+add_test(NAME uefi_bootset COMMAND "${CMAKE_SOURCE_DIR}/tests/uefi/uefi-test" bootset "${CMAKE_BINARY_DIR}")
 if(NOT BOOTSHOW_SANITIZE)
-  foreach(case k2 shell start password pace badcfg)
-    add_test(NAME uefi_${case} COMMAND "${CMAKE_SOURCE_DIR}/tests/uefi/uefi-test" ${case} "${CMAKE_BINARY_DIR}")
-    set_tests_properties(uefi_${case} PROPERTIES TIMEOUT 200 SKIP_RETURN_CODE 77)
+  set(_uefi_cases k2 shell start password pace badcfg)
+  find_program(XORRISO xorriso)
+  if(XORRISO)
+    list(APPEND _uefi_cases iso-cd iso-disk)  # BOOTSHOW.ISO carries the EFI System Partition
+  endif()
+  foreach(case ${_uefi_cases})
+    string(REPLACE "-" "_" name "${case}")
+    add_test(NAME uefi_${name} COMMAND "${CMAKE_SOURCE_DIR}/tests/uefi/uefi-test" ${case} "${CMAKE_BINARY_DIR}")
+    set_tests_properties(uefi_${name} PROPERTIES TIMEOUT 200 SKIP_RETURN_CODE 77)
   endforeach()
   # The pace is timed against the clock on the wall: alone, so that the
   # tests beside it do not slow QEMU below the show's pace.

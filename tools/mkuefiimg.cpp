@@ -1,11 +1,9 @@
-// mkuefiimg: the frame of BOOTSHOW-UEFI.IMG at build time: a disk of the
-// given size whose master boot record holds one partition, an EFI System
-// Partition from 1 MB to the end. The build then makes its FAT file system
-// (mkfs.fat --offset) and copies the application in (mtools).
+// mkuefiimg: BOOTSHOW-UEFI.IMG at build time: a disk whose master boot
+// record holds one partition, an EFI System Partition from 1 MB on, with
+// the FAT file system that the build made (mkfs.fat, mtools) in it.
 //
-//   mkuefiimg OUT.IMG MEGABYTES
+//   mkuefiimg OUT.IMG ESP.IMG
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,12 +20,22 @@ void putdword(unsigned char* p, uint32_t v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long megabytes = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
-    if (megabytes < 2 || megabytes > 2048) {
-        std::fprintf(stderr, "usage: mkuefiimg OUT.IMG MEGABYTES (2 to 2048)\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkuefiimg OUT.IMG ESP.IMG\n");
         return 64;
     }
-    uint32_t sectors = uint32_t(megabytes) * (1024 * 1024 / kSector);
+    std::FILE* in = std::fopen(argv[2], "rb");
+    std::string esp;
+    if (in) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) esp.append(buf, n);
+        std::fclose(in);
+    }
+    if (!in || esp.empty() || esp.size() % kSector) {
+        std::fprintf(stderr, "mkuefiimg: cannot read %s as whole sectors\n", argv[2]);
+        return 66;
+    }
     unsigned char mbr[kSector] = {};
     putdword(mbr + 440, 0x48534251);  // the disk's signature: "QBSH"
     unsigned char* entry = mbr + 446;
@@ -37,13 +45,15 @@ int main(int argc, char** argv) {
     entry[4] = kEfiSystemPartition;
     std::memcpy(entry + 5, chs, 3);
     putdword(entry + 8, kFirstSector);
-    putdword(entry + 12, sectors - kFirstSector);
+    putdword(entry + 12, uint32_t(esp.size() / kSector));
     mbr[510] = 0x55, mbr[511] = 0xAA;
 
+    std::string disk(size_t(kFirstSector) * kSector, '\0');
+    std::memcpy(&disk[0], mbr, sizeof mbr);
+    disk += esp;
     std::string tmp = std::string(argv[1]) + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f && std::fwrite(mbr, sizeof mbr, 1, f) == 1 && std::fseek(f, long(sectors) * kSector - 1, SEEK_SET) == 0 &&
-              std::fputc(0, f) == 0;
+    bool ok = f && std::fwrite(disk.data(), disk.size(), 1, f) == 1;
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok || std::rename(tmp.c_str(), argv[1]) != 0) {
         std::remove(tmp.c_str());
