@@ -62,6 +62,16 @@ add_custom_command(OUTPUT "${BOOTSHOW_EFI}"
   COMMENT "UEFI: linking BOOTSHOW.EFI"
   VERBATIM)
 add_custom_target(uefi_efi ALL DEPENDS "${BOOTSHOW_EFI}")
+
+# For the tests: a driver that hides the firmware's 640 x 480 mode.
+uefi_object("${CMAKE_SOURCE_DIR}/tests/uefi/hide640.cpp" _uefi_hide640)
+add_custom_command(OUTPUT "${UEFI_DIR}/HIDE640.EFI"
+  COMMAND "${BOOTSHOW_LLD_LINK}" /nologo /subsystem:efi_boot_service_driver /entry:efi_main /nodefaultlib
+    /out:${UEFI_DIR}/HIDE640.EFI ${_uefi_hide640}
+  DEPENDS ${_uefi_hide640}
+  COMMENT "UEFI: linking HIDE640.EFI"
+  VERBATIM)
+add_custom_target(uefi_hide640 ALL DEPENDS "${UEFI_DIR}/HIDE640.EFI")
 # The generated tables come from the targets that make them.
 add_dependencies(uefi_efi bootshow_common)
 
@@ -107,7 +117,7 @@ add_dependencies(uefi_image uefi_esp)
 # settings tool runs in both.
 add_test(NAME uefi_bootset COMMAND "${CMAKE_SOURCE_DIR}/tests/uefi/uefi-test" bootset "${CMAKE_BINARY_DIR}")
 if(NOT BOOTSHOW_SANITIZE)
-  set(_uefi_cases k2 shell start password pace badcfg)
+  set(_uefi_cases k2 shell start password pace badcfg no640)
   find_program(XORRISO xorriso)
   if(XORRISO)
     list(APPEND _uefi_cases iso-cd iso-disk)  # BOOTSHOW.ISO carries the EFI System Partition

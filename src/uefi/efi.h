@@ -190,7 +190,7 @@ struct BootServices {
     Status (*closeevent)(Event);
     Status (*checkevent)(Event);
     void* installprotocolinterface;
-    void* reinstallprotocolinterface;
+    void* reinstallprotocolinterface;  // (Handle, const Guid*, void* old, void* new)
     void* uninstallprotocolinterface;
     Status (*handleprotocol)(Handle, const Guid*, void** interface);
     void* reserved;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/status.h"
 #include "control/main.h"
 #include "pc/virt/vpc.h"
 #include "uefi/clock.h"
@@ -35,12 +36,12 @@ void print(const char* text) {
     flush();
 }
 
-void fatal(const char* message) { finish(current, 1, message); }
+void fatal(const char* message) { finish(current, common::kStatusAborted, message); }
 
 [[noreturn]] static void run(std::vector<std::string>& words) {
     static Screen screen;  // some 600 KB: not on the firmware's stack
     const char* error = nullptr;
-    if (!screen.open(error)) finish(nullptr, 1, error);
+    if (!screen.open(error)) finish(nullptr, common::kStatusRefused, error);
     current = &screen;
     std::vector<char*> argv;
     static char name[] = "BOOTSHOW.EFI";
@@ -66,6 +67,6 @@ extern "C" efi::Status efi_main(efi::Handle image, efi::SystemTable* st) {
     uefi::openkeys();
     std::vector<std::string> words;
     std::string error;
-    if (!uefi::readoptions(words, error)) uefi::finish(nullptr, 64, error.c_str());
+    if (!uefi::readoptions(words, error)) uefi::finish(nullptr, common::kStatusUsage, error.c_str());
     uefi::run(words);
 }
