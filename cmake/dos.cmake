@@ -67,15 +67,19 @@ function(dos_object src out)
   set(${out} "${obj}" PARENT_SCOPE)
 endfunction()
 
-# A .COM from sources and the shared runtime objects:
-# dos_program(NAME OUTPUT path SOURCES ... [LIMIT bytes]).
+# A .COM from sources and the shared runtime objects, with the system's
+# objects too when SYSTEM is given:
+# dos_program(NAME OUTPUT path [SYSTEM] SOURCES ... [LIMIT bytes]).
 function(dos_program name)
-  cmake_parse_arguments(P "" "OUTPUT;LIMIT" "SOURCES" ${ARGN})
+  cmake_parse_arguments(P "SYSTEM" "OUTPUT;LIMIT" "SOURCES" ${ARGN})
   set(objects "")
   foreach(src ${P_SOURCES})
     dos_object("${src}" obj)
     list(APPEND objects "${obj}")
   endforeach()
+  if(P_SYSTEM)
+    list(APPEND objects ${DOS_SYSTEM_OBJECTS})
+  endif()
   set(elf "${DOS_DIR}/${name}.elf")
   set(check "")
   if(P_LIMIT)
@@ -92,8 +96,13 @@ function(dos_program name)
     COMMENT "DOS: linking ${name}"
     VERBATIM)
   add_custom_target(dos_${name} ALL DEPENDS "${P_OUTPUT}")
-  # The runtime objects are built once, by their own target, for every program.
+  # The runtime's and the system's objects are built once, by targets of their
+  # own: an object that two programs' targets both made could be written by
+  # one while the other links it (an LTO "resolution ... not in object file").
   add_dependencies(dos_${name} dos_runtime)
+  if(P_SYSTEM)
+    add_dependencies(dos_${name} dos_system)
+  endif()
 endfunction()
 
 # The DOS runtime: start-up, seam, library (with the formatter it shares with
@@ -108,10 +117,18 @@ foreach(src ${DOS_RUNTIME})
 endforeach()
 add_custom_target(dos_runtime DEPENDS ${DOS_RUNTIME_OBJECTS})
 
-# The system (CMakeLists.txt's SYSTEM_SOURCES) and the program's entry (src/dos).
+# The system (CMakeLists.txt's SYSTEM_SOURCES), for BOOTSHOW.COM and the roads test.
+set(DOS_SYSTEM_OBJECTS "")
+foreach(src ${SYSTEM_SOURCES})
+  dos_object("${src}" obj)
+  list(APPEND DOS_SYSTEM_OBJECTS "${obj}")
+endforeach()
+add_custom_target(dos_system DEPENDS ${DOS_SYSTEM_OBJECTS})
+
+# The program: the system and its entry (src/dos).
 file(GLOB DOS_ENTRY CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/dos/*.cpp")
 dos_program(bootshow OUTPUT "${CMAKE_BINARY_DIR}/BOOTSHOW.COM" LIMIT ${DOS_SIZE_LIMIT}
-  SOURCES ${SYSTEM_SOURCES} ${DOS_ENTRY})
+  SYSTEM SOURCES ${DOS_ENTRY})
 
 # The test programs that run beside it in DOSBox.
 set(DOS_TESTDIR "${CMAKE_SOURCE_DIR}/tests/dos")
@@ -121,7 +138,7 @@ dos_program(keyfeed OUTPUT "${DOS_DIR}/KEYFEED.COM"
   SOURCES "${DOS_TESTDIR}/keyfeed.cpp" "${DOS_TESTDIR}/keyhook.S")
 dos_program(rttest OUTPUT "${DOS_DIR}/RTTEST.COM" SOURCES "${DOS_TESTDIR}/rttest.cpp")
 # The raster routines alone, for the roads comparison test's DOS leg.
-dos_program(roads OUTPUT "${DOS_DIR}/ROADS.COM" SOURCES ${SYSTEM_SOURCES} "${DOS_TESTDIR}/roads.cpp")
+dos_program(roads OUTPUT "${DOS_DIR}/ROADS.COM" SYSTEM SOURCES "${DOS_TESTDIR}/roads.cpp")
 dos_program(profile OUTPUT "${DOS_DIR}/PROFILE.COM"
   SOURCES "${DOS_TESTDIR}/profile.cpp" "${DOS_TESTDIR}/profhook.S")
 
