@@ -38,11 +38,11 @@ function(uefi_object src out)
   set(${out} "${obj}" PARENT_SCOPE)
 endfunction()
 
+# The system (CMakeLists.txt's SYSTEM_SOURCES), the virtual PC and the shell.
 file(GLOB_RECURSE UEFI_SOURCES CONFIGURE_DEPENDS
-  "${CMAKE_SOURCE_DIR}/src/control/*.cpp" "${CMAKE_SOURCE_DIR}/src/display/*.cpp"
-  "${CMAKE_SOURCE_DIR}/src/raster/*.cpp" "${CMAKE_SOURCE_DIR}/src/show/*.cpp"
-  "${CMAKE_SOURCE_DIR}/src/author/*.cpp" "${CMAKE_SOURCE_DIR}/src/pc/virt/*.cpp"
-  "${CMAKE_SOURCE_DIR}/src/uefi/*.cpp")
+  "${CMAKE_SOURCE_DIR}/src/pc/virt/*.cpp" "${CMAKE_SOURCE_DIR}/src/uefi/*.cpp")
+list(APPEND UEFI_SOURCES ${SYSTEM_SOURCES})
+list(SORT UEFI_SOURCES)
 list(APPEND UEFI_SOURCES
   "${CMAKE_SOURCE_DIR}/src/pc/format.cpp"
   "${CMAKE_SOURCE_DIR}/src/common/keynames.cpp" "${CMAKE_SOURCE_DIR}/src/common/keyscript.cpp"

@@ -20,7 +20,8 @@ include against the rules, naming the file, the line and the rule; the status
 is 1 when there is one, 2 when the table cannot be read.
 
 With --show-folders (CMakeLists.txt's BOOTSHOW_SYSTEM_DIRS) it checks too that
-the rows whose floor is "the show" are those folders.
+the rows whose floor is "the show" are those folders; and always, that no
+CMake file names more than one of them (they are listed once, there).
 """
 
 import argparse
@@ -176,6 +177,31 @@ def checkshow(rows, folders):
             (' '.join(table) or 'empty', ' '.join(cmake) or 'empty')]
 
 
+def cmakelists(source, rows):
+    """CMake files that list the show's folders again: more than one of them
+    named in one file. CMakeLists.txt's BOOTSHOW_SYSTEM_DIRS is their one list
+    (its SYSTEM_SOURCES the sources)."""
+    show = [r.folder for r in rows if r.floor == 'the show']
+    named = re.compile(r'src/(%s)' % '|'.join(re.escape(f) for f in show)) if show else None
+    files = [os.path.join(source, 'CMakeLists.txt')]
+    for folder, dirs, names in os.walk(source):
+        dirs[:] = sorted(d for d in dirs if not d.startswith('.') and not d.startswith('build'))
+        files += [os.path.join(folder, n) for n in sorted(names)
+                  if n.endswith('.cmake') or (n == 'CMakeLists.txt' and folder != source)]
+    faults = []
+    for path in files:
+        if not named or not os.path.isfile(path):
+            continue
+        with open(path, encoding='utf-8', errors='replace') as f:
+            text = f.read()
+        found = sorted(set(named.findall(text)))
+        if len(found) > 1:
+            faults.append('%s: names %s: the show\'s folders are listed once, in CMakeLists.txt\'s '
+                          'BOOTSHOW_SYSTEM_DIRS (take SYSTEM_SOURCES)' %
+                          (os.path.relpath(path, source), ' '.join('src/' + f for f in found)))
+    return faults
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description='Checks the includes of src/ against HACKING.md\'s rules.')
     here = os.path.dirname(os.path.abspath(__file__))
@@ -188,6 +214,7 @@ def main(argv):
     except TableError as e:
         print('includes: %s' % e, file=sys.stderr)
         return 2
+    faults += cmakelists(args.source, rows)
     if args.show_folders is not None:
         faults += checkshow(rows, args.show_folders)
     for fault in faults:

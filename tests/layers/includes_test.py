@@ -171,6 +171,24 @@ class TheTable(unittest.TestCase):
         finally:
             tree.remove()
 
+    def test_a_cmake_file_that_lists_the_shows_folders_again_is_a_fault(self):
+        tree = Tree()
+        try:
+            with open(os.path.join(tree.root, 'CMakeLists.txt'), 'w') as f:
+                f.write('set(BOOTSHOW_SYSTEM_DIRS control display raster show author)\n')
+            os.makedirs(os.path.join(tree.root, 'cmake'))
+            with open(os.path.join(tree.root, 'cmake', 'one.cmake'), 'w') as f:
+                f.write('add_executable(x "${CMAKE_SOURCE_DIR}/src/control/options.cpp")\n')
+            self.assertEqual(tree.run().returncode, 0, 'one file of one folder is no list')
+            with open(os.path.join(tree.root, 'cmake', 'again.cmake'), 'w') as f:
+                f.write('file(GLOB_RECURSE S\n  "${CMAKE_SOURCE_DIR}/src/control/*.cpp" "${CMAKE_SOURCE_DIR}/src/raster/*.cpp")\n')
+            r = tree.run()
+            self.assertEqual(r.returncode, 1)
+            self.assertEqual(r.stdout, 'cmake/again.cmake: names src/control/ src/raster/: the show\'s folders are listed '
+                                       'once, in CMakeLists.txt\'s BOOTSHOW_SYSTEM_DIRS (take SYSTEM_SOURCES)\n')
+        finally:
+            tree.remove()
+
     def test_the_shows_rows_are_cmakes_list_of_the_systems_folders(self):
         tree = Tree()
         try:
