@@ -6,6 +6,9 @@
 #include "pc/rt.h"
 #include "raster/local.h"
 #include "raster/raster.h"
+#ifdef BOOTSHOW_DOS
+#include "raster/dos/loops.h"
+#endif
 
 namespace bootshow {
 
@@ -101,40 +104,98 @@ struct ArcWalk {
     int8_t flags[9];
 };
 
-static void offerkept(const ArcWalk& w, int octant, int16_t x, int16_t y, int16_t column, int16_t row, bool start,
-                      bool end) {
+// Whether the walk keeps the point of an octant at step y: the start and
+// end tests of its octant (none where its flag asks for none).
+static bool keeps(const ArcWalk& w, int octant, int16_t y) {
+    const int16_t ny = wrap16(-y), s0 = w.s0, s1 = w.s1;
+    bool start, end;
+    switch (octant) {
+        case 0:
+        case 6: start = y >= s0, end = y <= s1; break;
+        case 1:
+        case 3: start = y <= s0, end = y >= s1; break;
+        case 2:
+        case 4: start = ny <= s0, end = w.wrap ? ny >= s1 : y <= s1; break;
+        default: start = ny >= s0, end = w.wrap ? ny <= s1 : y >= s1; break;  // 5 and 7
+    }
     int8_t f = w.flags[octant];
-    bool keep;
-    if (w.wrap) keep = f == 1 || ((f & kStartTest) && start) || ((f & kEndTest) && end);
-    else keep = f != 0 && (!(f & kStartTest) || start) && (!(f & kEndTest) || end);
-    if (!keep) return;
-    if (w.table) spanput(x, y, w.colour, column, row, w.table);
-    else pset(x, y, w.colour);
+    if (w.wrap) return f == 1 || ((f & kStartTest) && start) || ((f & kEndTest) && end);
+    return f != 0 && (!(f & kStartTest) || start) && (!(f & kEndTest) || end);
 }
 
-// An octant outside the range keeps none of its points: those are not
-// offered at all.
-static inline void offer(const ArcWalk& w, int octant, int16_t x, int16_t y, int16_t column, int16_t row, bool start,
-                         bool end) {
-    if (w.flags[octant] != 0) offerkept(w, octant, x, y, column, row, start, end);
+// The octants of a step's eight offers, in arcwalk's order.
+static const int8_t kOfferOctants[8] = {5, 6, 4, 7, 3, 0, 2, 1};
+
+// What the walk keeps changes only where a start or end test turns, at
+// y = s, s + 1, -s or 1 - s of either threshold: from each of those on the
+// mask of the offers kept (bit k for offer k) holds until the next. The
+// list ends with y = -1, which the walk never reaches. An octant outside
+// the range keeps none of its points.
+static void keepevents(const ArcWalk& w, ArcEvent events[10]) {
+    int32_t at[9] = {0}, n = 1;
+    const int32_t thresholds[2] = {w.s0, w.s1};
+    for (int32_t s : thresholds) {
+        const int32_t turns[4] = {s, s + 1, -s, 1 - s};
+        for (int32_t y : turns)
+            if (y > 0 && y < 0x7FFF) at[n++] = y;
+    }
+    for (int32_t i = 1; i < n; i++)  // sorted, each once
+        for (int32_t j = i; j > 0 && at[j - 1] >= at[j]; j--) {
+            int32_t t = at[j];
+            at[j] = at[j - 1];
+            at[j - 1] = t;
+        }
+    int16_t m = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (i > 0 && at[i] == at[i - 1]) continue;
+        uint16_t mask = 0;
+        for (int k = 0; k < 8; k++)
+            if (w.flags[kOfferOctants[k]] != 0 && keeps(w, kOfferOctants[k], (int16_t)at[i])) mask |= 1u << k;
+        events[m].y = (int16_t)at[i];
+        events[m++].mask = mask;
+    }
+    events[m].y = -1;
+    events[m].mask = 0;
+}
+
+// A point kept: into the table, or onto the page. Called, not inlined at
+// each of the eight offers, which keeps BOOTSHOW.COM small.
+[[gnu::noinline]] static void kept(const ArcWalk& w, int16_t x, int16_t column, int16_t row) {
+    if (w.table) spanput(x, 0, w.colour, column, row, w.table);
+    else pset(x, wrap16(w.cy - w.r + row), w.colour);
+}
+
+// Offer k of a step, where the mask keeps it.
+static inline void offer(const ArcWalk& w, uint16_t mask, int k, int16_t x, int16_t column, int16_t row) {
+    if (mask >> k & 1) kept(w, x, column, row);
 }
 
 // The midpoint walk of one octant, each point offered for the eight octants
-// in this order. A pixel on the border of two octants is offered for both.
+// in kOfferOctants' order. A pixel on the border of two octants is offered for both.
 static void arcwalk(const ArcWalk& w) {
-    const int16_t cx = w.cx, cy = w.cy, r = w.r, s0 = w.s0, s1 = w.s1;
+    const int16_t cx = w.cx, r = w.r;
+    ArcEvent events[10];
+    keepevents(w, events);
+#ifdef BOOTSHOW_DOS
+    if (w.table) {
+        dosloops::arctable(w.table, cx, r, events);
+        return;
+    }
+#endif
+    const ArcEvent* next = events;
+    uint16_t mask = 0;
     int16_t x = r, y = 0, d = wrap16(3 - 2 * r);
     while (x >= y) {
-        const int16_t ny = wrap16(-y);
+        if (y == next->y) mask = next++->mask;
         const int16_t up = wrap16(r - x), upnear = wrap16(r - y), downnear = wrap16(r + y), down = wrap16(r + x);
-        offer(w, 5, wrap16(cx - y), wrap16(cy - x), 0, up, ny >= s0, w.wrap ? ny <= s1 : y >= s1);
-        offer(w, 6, wrap16(cx + y), wrap16(cy - x), 1, up, y >= s0, y <= s1);
-        offer(w, 4, wrap16(cx - x), wrap16(cy - y), 0, upnear, ny <= s0, w.wrap ? ny >= s1 : y <= s1);
-        offer(w, 7, wrap16(cx + x), wrap16(cy - y), 1, upnear, ny >= s0, w.wrap ? ny <= s1 : y >= s1);
-        offer(w, 3, wrap16(cx - x), wrap16(cy + y), 0, downnear, y <= s0, y >= s1);
-        offer(w, 0, wrap16(cx + x), wrap16(cy + y), 1, downnear, y >= s0, y <= s1);
-        offer(w, 2, wrap16(cx - y), wrap16(cy + x), 0, down, ny <= s0, w.wrap ? ny >= s1 : y <= s1);
-        offer(w, 1, wrap16(cx + y), wrap16(cy + x), 1, down, y <= s0, y >= s1);
+        offer(w, mask, 0, wrap16(cx - y), 0, up);
+        offer(w, mask, 1, wrap16(cx + y), 1, up);
+        offer(w, mask, 2, wrap16(cx - x), 0, upnear);
+        offer(w, mask, 3, wrap16(cx + x), 1, upnear);
+        offer(w, mask, 4, wrap16(cx - x), 0, downnear);
+        offer(w, mask, 5, wrap16(cx + x), 1, downnear);
+        offer(w, mask, 6, wrap16(cx - y), 0, down);
+        offer(w, mask, 7, wrap16(cx + y), 1, down);
         midpointstep(x, y, d);
     }
 }

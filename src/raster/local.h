@@ -27,6 +27,13 @@ inline void midpointstep(int16_t& x, int16_t& y, int16_t& d) {
     d = wrap16(d + 4 * y + 2);
 }
 
+// From step y on (while y grows), the offers of an arc's walk that are
+// kept: bit k for the walk's offer k. A list of them ends with y = -1.
+struct ArcEvent {
+    int16_t y;
+    uint16_t mask;
+};
+
 // The four bytes of a colour, for the four-byte stores of a fill.
 inline uint32_t fillpattern(int16_t colour) { return lobyte((uint16_t)colour) * 0x01010101u; }
 

@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "display/display.h"
+#include "raster/local.h"
 #include "raster/raster.h"
 
 namespace bootshow::dosloops {
@@ -273,6 +274,71 @@ inline void shallowedge(int16_t* cell, uint16_t steps, int16_t x, int16_t err, i
         : "+D"(di), "+c"(steps), "+a"(x), "+b"(err)
         : "d"(dx), "S"(dy), [sx] "m"(sx)
         : "memory", "cc");
+}
+
+// arcwalk into a span table: the midpoint walk of radius r (x from r, y
+// from 0, d from 3 - 2r, while x >= y), each step's eight points offered
+// in arcwalk's order, those that the mask of the events kept stored in the
+// table: the offers in pairs on one row, column 0 then 1, at rows r - x,
+// r - y, r + y, r + x and at x = cx -+ y, cx -+ x, cx -+ x, cx -+ y.
+inline void arctable(SpanRow* table, int16_t cx, int16_t r, const ArcEvent* events) {
+    uint32_t si = (uint16_t)(3 - 2 * r), di = (uint16_t)(uintptr_t)events;
+    uint16_t base = (uint16_t)(uintptr_t)table;
+    uint8_t mask = 0;
+    // CX: x; DX: y; SI: d; DI: the next event; BX: the row's cell; AX:
+    // what is stored. In memory: the mask, r, cx and the table.
+#define BOOTSHOW_ARCPAIR(bits, lo, hi, row, op, v, next)  \
+    "testb $" #bits ", %[mask]\n\t"                       \
+    "jz " #next "f\n\t"                                   \
+    "movw %[r], %%bx\n\t"                                 \
+    #op "w %%" #row ", %%bx\n\t"                          \
+    "shlw $2, %%bx\n\t"                                   \
+    "addw %[base], %%bx\n\t"                              \
+    "testb $" #lo ", %[mask]\n\t"                         \
+    "jz 9f\n\t"                                           \
+    "movw %[cx], %%ax\n\t"                                \
+    "subw %%" #v ", %%ax\n\t"                             \
+    "movw %%ax, (%%bx)\n"                                 \
+    "9:\ttestb $" #hi ", %[mask]\n\t"                     \
+    "jz " #next "f\n\t"                                   \
+    "movw %[cx], %%ax\n\t"                                \
+    "addw %%" #v ", %%ax\n\t"                             \
+    "movw %%ax, 2(%%bx)\n"                                \
+    #next ":\t"
+    asm volatile(
+        "movw %[r], %%cx\n\t"
+        "xorw %%dx, %%dx\n\t"
+        "cmpw %%dx, %%cx\n\t"
+        "jl 8f\n"
+        "1:\tcmpw (%%di), %%dx\n\t"
+        "jne 2f\n\t"
+        "movb 2(%%di), %%al\n\t"
+        "movb %%al, %[mask]\n\t"
+        "addw $4, %%di\n"
+        "2:\t"
+        BOOTSHOW_ARCPAIR(0x03, 0x01, 0x02, cx, sub, dx, 3)
+        BOOTSHOW_ARCPAIR(0x0C, 0x04, 0x08, dx, sub, cx, 4)
+        BOOTSHOW_ARCPAIR(0x30, 0x10, 0x20, dx, add, cx, 5)
+        BOOTSHOW_ARCPAIR(0xC0, 0x40, 0x80, cx, add, dx, 6)
+        // The midpoint step.
+        "testw %%si, %%si\n\t"
+        "js 7f\n\t"
+        "decw %%cx\n\t"
+        "movw %%cx, %%ax\n\t"
+        "shlw $2, %%ax\n\t"
+        "subw %%ax, %%si\n"
+        "7:\tincw %%dx\n\t"
+        "movw %%dx, %%ax\n\t"
+        "shlw $2, %%ax\n\t"
+        "addw %%ax, %%si\n\t"
+        "addw $2, %%si\n\t"
+        "cmpw %%dx, %%cx\n\t"
+        "jge 1b\n"
+        "8:"
+        : "+S"(si), "+D"(di), [mask] "+m"(mask)
+        : [r] "m"(r), [cx] "m"(cx), [base] "m"(base)
+        : "ax", "bx", "cx", "dx", "memory", "cc");
+#undef BOOTSHOW_ARCPAIR
 }
 
 }  // namespace bootshow::dosloops
