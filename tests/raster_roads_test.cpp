@@ -22,6 +22,7 @@
 #include "display/display.h"
 #include "pc/virt/vpc.h"
 #include "raster/raster.h"
+#include "tests/dos/roadcalls.h"
 #include "tests/harness.h"
 
 using namespace bootshow;
@@ -225,15 +226,15 @@ private:
 
 // One call, drawn the same way by either road.
 struct Call {
-    enum Kind { kLine, kRect, kBox, kHline, kClear } kind;
+    enum Kind { kLine, kRect, kBox, kHline, kClear, kArc } kind;  // as ROADS.COM numbers them
     int16_t a[8];
     int16_t colour;
 
     std::string text() const {
-        static const char* names[] = {"line", "rectfill", "boxfill", "hline", "gcls"};
+        static const char* names[] = {"line", "rectfill", "boxfill", "hline", "gcls", "arcthick"};
         std::ostringstream s;
         s << names[kind] << "(";
-        int n = kind == kBox ? 8 : kind == kHline ? 3 : kind == kClear ? 0 : 4;
+        int n = kind == kBox ? 8 : kind == kHline ? 3 : kind == kClear ? 0 : kind == kArc ? 7 : 4;
         for (int i = 0; i < n; i++) s << a[i] << ", ";
         s << colour << ") on page " << (video.drawbase ? 1 : 0);
         return s.str();
@@ -310,7 +311,29 @@ void drawfast(const Call& c) {
         }
         case Call::kHline: hline(c.a[0], c.a[1], c.a[2], c.colour); break;
         case Call::kClear: gcls(c.colour); break;
+        case Call::kArc:
+            arcthick(c.a[0], c.a[1], roadcalls::arcangle(c.a[2], c.a[6]), roadcalls::arcangle(c.a[3], c.a[6]), c.a[4],
+                     c.a[5], c.colour);
+            break;
     }
+}
+
+// A thick arc for the DOS leg, whose walk has a road of its own there: as
+// small as the show's S figure or larger, its centre near the page or off
+// it, the inner radius up to the outer (or below 0), the angles anywhere in
+// -2 pi ... 2 pi, in either order, often on an octant's border.
+Call randomarc(Calls& c) {
+    Call call{};
+    call.kind = Call::kArc;
+    call.colour = c.colour();
+    int16_t rout = (int16_t)(c.chance(50) ? c.pick(0, 40) : c.chance(80) ? c.pick(0, 300) : c.pick(0, 1000));
+    call.a[0] = (int16_t)(c.chance(80) ? c.pick(-50, 690) : c.x(true));
+    call.a[1] = (int16_t)(c.chance(80) ? c.pick(-50, 530) : c.y(true));
+    call.a[6] = (int16_t)c.chance(40);
+    for (int i = 2; i < 4; i++) call.a[i] = (int16_t)(call.a[6] ? c.pick(-128, 128) : c.pick(-6434, 6434));
+    call.a[4] = (int16_t)(c.chance(70) ? rout - c.pick(0, 6) : c.pick(-2, rout));
+    call.a[5] = rout;
+    return call;
 }
 
 // Whether the call had its span table (or needed none).
@@ -324,6 +347,7 @@ bool drawbypixel(const Call& c) {
         }
         case Call::kHline: pixelroad::hline(c.a[0], c.a[1], c.a[2], c.colour); return true;
         case Call::kClear: pixelroad::gcls(c.colour); return true;
+        case Call::kArc: break;  // randomcall makes none: the DOS leg's own
     }
     return true;
 }
@@ -455,7 +479,7 @@ TEST_F(DosRoads, DrawEveryByteAsTheCppRoadInDosBox) {
     std::vector<Call> calls;
     std::vector<int16_t> pages, records;
     for (int i = 0; i < kCalls; i++) {
-        calls.push_back(randomcall(random));
+        calls.push_back(random.chance(15) ? randomarc(random) : randomcall(random));
         pages.push_back(random.chance(50) ? (int16_t)random.pick(-1, 1) : (int16_t)-2);
         records.push_back((int16_t)calls.back().kind);
         records.insert(records.end(), calls.back().a, calls.back().a + 8);

@@ -7,12 +7,15 @@
 // afterwards gives the last picture byte for byte.
 //
 // A call is eleven 16-bit words: the kind (0 line, 1 rectfill, 2 boxfill,
-// 3 hline, 4 gcls), eight arguments, the colour, and the draw page to set
-// before it (-2: the page stays). The status is 0, or 1 with a message.
+// 3 hline, 4 gcls, 5 arcthick), eight arguments, the colour, and the draw
+// page to set before it (-2: the page stays). arcthick's are cx, cy, the
+// two angles, rin, rout and how its angles are taken (tests/dos/roadcalls.h).
+// The status is 0, or 1 with a message.
 #include "display/display.h"
 #include "pc/dos/dos.h"
 #include "pc/rt.h"
 #include "raster/raster.h"
+#include "tests/dos/roadcalls.h"
 
 using bootshow::Regs;
 
@@ -63,6 +66,10 @@ void draw(CallRecord& c) {
         }
         case 3: hline(c.a[0], c.a[1], c.a[2], c.colour); break;
         case 4: gcls(c.colour); break;
+        case 5:
+            arcthick(c.a[0], c.a[1], roadcalls::arcangle(c.a[2], c.a[6]), roadcalls::arcangle(c.a[3], c.a[6]), c.a[4],
+                     c.a[5], c.colour);
+            break;
         default: fail("a call of no kind");
     }
 }
