@@ -132,9 +132,14 @@ static void walkline(const LineWalk& w, uint16_t n, bool straightup, bool diagon
     const int32_t diagonal = diagonalup ? (int32_t)w.diagonal : (int32_t)w.diagonal - 0x10000;
     int16_t below = (int16_t)(w.err - w.steps->count);
     uint16_t off = w.off, left = (uint16_t)(n + 1);
+    const int32_t minor = w.steps->minor, count = w.steps->count;
     for (;;) {
-        left = dosloops::linepixels(video.mode.WinASegment, off, below, left, (int16_t)w.steps->minor,
-                                    (int16_t)w.steps->count, straight, diagonal, w.ink);
+        // Along an axis every step is straight, at 45 degrees every one diagonal.
+        if (minor == 0 || minor == count)
+            left = dosloops::steadypixels(video.mode.WinASegment, off, left, minor == 0 ? straight : diagonal, w.ink);
+        else
+            left = dosloops::linepixels(video.mode.WinASegment, off, below, left, (int16_t)minor, (int16_t)count,
+                                        straight, diagonal, w.ink);
         if (left == 0) return;
         off = linebank(w, (uint16_t)(left - 1));
     }

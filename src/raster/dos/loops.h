@@ -231,6 +231,27 @@ inline uint16_t linepixels(uint16_t seg, uint16_t off, int16_t& below, uint16_t 
     return cx;
 }
 
+// walkline where every step is the same (a line straight along an axis,
+// or at 45 degrees): pixels pixels of it (at least one) from window offset
+// off on, each step (signed) from the last, as many as stay in the window.
+// Gives the pixels left, the first of them outside the window, as
+// linepixels does.
+inline uint16_t steadypixels(uint16_t seg, uint16_t off, uint16_t pixels, int32_t step, uint8_t ink) {
+    uint32_t fits = step > 0 ? (0xFFFFu - off) / (uint32_t)step + 1 : (uint32_t)off / (uint32_t)-step + 1;
+    uint16_t n = pixels < fits ? pixels : (uint16_t)fits;
+    uint32_t di = off, cx = n;
+    // AL: the ink; DI: the window offset; DX: the step; CX: the pixels.
+    asm volatile(
+        "movw %w[seg], %%fs\n"
+        "1:\tmovb %%al, %%fs:(%%di)\n\t"
+        "addw %%dx, %%di\n\t"
+        "loop 1b"
+        : "+D"(di), "+c"(cx)
+        : "a"(ink), "d"((uint16_t)step), [seg] "r"(seg)
+        : "memory", "cc");
+    return (uint16_t)(pixels - n);
+}
+
 // edgescan, a steep edge: rows rows from the table cell at (as uint16_t a
 // near address) on, x stored in each, err stepping by dx against dy and x
 // by sx where it reaches dy. A count of 0 stores nothing.
