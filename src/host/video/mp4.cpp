@@ -4,16 +4,22 @@
 namespace host::video {
 
 // 4:2:0 as players expect it; the index at the front of the file, so that a
-// page can start playing before it has the whole file. The fastest preset:
-// at CRF 18 its pictures are as close to the show's as the slower ones'
-// (4:2:0 is what costs), the file a few times larger. One thread at scale
-// 1 (more cost a fifth more CPU time), up to 4 above, where one would fall
-// behind a window's run.
+// page can start playing before it has the whole file. The fastest preset
+// (one reference, no B frames, no trellis, no psychovisual tuning), tuned
+// for no latency (no frame held back to look ahead) and at a constant
+// quantiser: the show's pictures change little from one to the next, and a
+// rate control that weighs each one (CRF) costs an eighth of the encoder's
+// work on a downscaled copy for a picture no closer (the worst frame's PSNR
+// is set by 4:2:0, at QP 18 as at CRF 18). One thread at scale 1 (more cost
+// a fifth more CPU time), up to 4 above, where one would fall behind a
+// window's run.
 static void configure(AVCodecContext* codec, AVDictionary** options, AVDictionary** mux, const VideoSettings& s) {
     tagyuv(codec);
     codec->thread_count = s.scale > 1 ? threads(4) : 1;
     av_dict_set(options, "preset", "ultrafast", 0);
-    av_dict_set(options, "crf", "18", 0);
+    av_dict_set(options, "tune", "zerolatency", 0);
+    av_dict_set(options, "qp", "18", 0);
+    av_dict_set(options, "x264-params", "rc-lookahead=0:trellis=0:psy=0", 0);
     av_dict_set(mux, "movflags", "+faststart", 0);
     // The track counts in the encoder's ticks: MP4's 32-bit lengths then hold
     // a picture for over a year at 60 Hz (the muxer's own 15360 a second, 39 hours).

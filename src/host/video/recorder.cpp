@@ -375,17 +375,32 @@ static void yuvpalette(const uint8_t* dac, YuvPalette& p) {
 // from the one before in a few rows: where the rows and the DAC are the
 // same, the frame's rows are copied from the frame before.
 bool Recorder::fill(Shot& shot) {
-    bool same[vpc::kHeight];
+    // The columns [from, to) of each row that differ from the picture before:
+    // all of them when the DAC changed, none when the row is the same.
+    int from[vpc::kHeight], to[vpc::kHeight];
     bool samedac = previous_->buf[0] && std::memcmp(previousdac_, shot.dac, sizeof previousdac_) == 0;
     for (int y = 0; y < vpc::kHeight; y++) {
-        size_t at = size_t(y) * vpc::kWidth;
-        same[y] = samedac && std::memcmp(previouspixels_.data() + at, shot.pixels.data() + at, vpc::kWidth) == 0;
+        const uint8_t* was = previouspixels_.data() + size_t(y) * vpc::kWidth;
+        const uint8_t* now = shot.pixels.data() + size_t(y) * vpc::kWidth;
+        from[y] = 0, to[y] = vpc::kWidth;
+        if (!samedac) continue;
+        while (from[y] < to[y] && was[from[y]] == now[from[y]]) from[y]++;
+        while (to[y] > from[y] && was[to[y] - 1] == now[to[y] - 1]) to[y]--;
     }
-    // Output row r of a plane whose rows stand for sub rows each is the same when all its source rows are.
-    auto unchanged = [&](int r, int sub) {
-        for (int k = 0; k < sub; k++)
-            if (!same[(r * sub + k) / int(s_.scale)]) return false;
-        return true;
+    // The columns of output row r of a plane that may differ, whose rows stand
+    // for sub rows and its columns for unit pixels each: [first, last).
+    struct Span {
+        size_t first, last;
+    };
+    auto changed = [&](int r, int sub, int unit) {
+        int lo = vpc::kWidth, hi = 0;
+        for (int k = 0; k < sub; k++) {
+            int y = (r * sub + k) / int(s_.scale);
+            if (from[y] < to[y]) lo = std::min(lo, from[y]), hi = std::max(hi, to[y]);
+        }
+        if (lo >= hi) return Span{0, 0};
+        const int scale = int(s_.scale);
+        return Span{size_t(lo * scale / unit), size_t((hi * scale + unit - 1) / unit)};
     };
 
     // A buffer of its own for every picture: the encoders may keep the ones before.
@@ -400,24 +415,29 @@ bool Recorder::fill(Shot& shot) {
     const uint8_t* pix = indices(shot);
     const size_t w = size_t(width_);
     auto row = [&](int plane, int r) { return frame_->data[plane] + ptrdiff_t(r) * frame_->linesize[plane]; };
-    auto copied = [&](int plane, int r, size_t bytes) {
+    // Output row r of a plane as it was, but for its columns [first, last),
+    // which the caller makes: the columns that may differ.
+    auto keep = [&](int plane, int r, size_t bytes, Span c, size_t columns) {
+        if (c.first == 0 && c.last == columns) return;
         std::memcpy(row(plane, r), previous_->data[plane] + ptrdiff_t(r) * previous_->linesize[plane], bytes);
     };
     if (format_.pixels == AV_PIX_FMT_YUV420P) {
         YuvPalette p;
         yuvpalette(shot.dac, p);
         for (int r = 0; r < height_; r++) {
-            if (unchanged(r, 1)) { copied(0, r, w); continue; }
+            Span cols = changed(r, 1, 1);
+            keep(0, r, w, cols, w);
             const uint8_t* in = pix + size_t(r) * w;
             uint8_t* out = row(0, r);
-            for (size_t x = 0; x < w; x++) out[x] = p.y[in[x]];
+            for (size_t x = cols.first; x < cols.last; x++) out[x] = p.y[in[x]];
         }
         for (int r = 0; r < height_ / 2; r++) {
-            if (unchanged(r, 2)) { copied(1, r, w / 2), copied(2, r, w / 2); continue; }
+            Span cols = changed(r, 2, 2);
+            keep(1, r, w / 2, cols, w / 2), keep(2, r, w / 2, cols, w / 2);
             const uint8_t* top = pix + size_t(2 * r) * w;
             const uint8_t* bottom = top + w;
             uint8_t *cb = row(1, r), *cr = row(2, r);
-            for (size_t x = 0; x < w / 2; x++) {
+            for (size_t x = cols.first; x < cols.last; x++) {
                 uint8_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
                 if (a == b && a == c && a == d) {  // most blocks are of one colour
                     cb[x] = p.cb1[a], cr[x] = p.cr1[a];
@@ -433,13 +453,14 @@ bool Recorder::fill(Shot& shot) {
         uint8_t lut[256][4];
         vpc::dacrgb(shot.dac, bytes == 3 ? "RGB0" : "BGR0", lut[0]);
         for (int r = 0; r < height_; r++) {
-            if (unchanged(r, 1)) { copied(0, r, w * bytes); continue; }
+            Span cols = changed(r, 1, 1);
+            keep(0, r, w * bytes, cols, w);
             const uint8_t* in = pix + size_t(r) * w;
-            uint8_t* out = row(0, r);
+            uint8_t* out = row(0, r) + cols.first * bytes;
             if (bytes == 4) {
-                for (size_t x = 0; x < w; x++, out += 4) std::memcpy(out, lut[in[x]], 4);
+                for (size_t x = cols.first; x < cols.last; x++, out += 4) std::memcpy(out, lut[in[x]], 4);
             } else {
-                for (size_t x = 0; x < w; x++, out += 3) std::memcpy(out, lut[in[x]], 3);
+                for (size_t x = cols.first; x < cols.last; x++, out += 3) std::memcpy(out, lut[in[x]], 3);
             }
         }
     }
