@@ -319,6 +319,32 @@ TEST(Outputs, SignalsEndAHeadlessRunWithCompleteOutputs) {
     }
 }
 
+// A signal during the run's ending did nothing: the program went on
+// finishing its outputs for as long as that took. The ending here waits for
+// a reader of the FIFO that never comes; the second signal ends the program
+// at once, by that signal: the GIF unwritten, the frames without a
+// manifest, no temporary file.
+TEST(Outputs, ASecondSignalDuringTheEndingEndsTheProgramAtOnce) {
+    for (int second : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(second));
+        std::string dir = scratchdir("secondsignal");
+        fs::create_directories(dir);
+        ASSERT_EQ(mkfifo((dir + "/run.gif").c_str(), 0600), 0);
+        Program run({}, "--headless --keys=100000000:x --record=" + dir + "/run.gif --frames=" + dir + "/frames /w",
+                    dir + "/stderr");
+        run.runfor(0.5);
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(1), -1) << "the ending waits for the FIFO's reader";
+        run.signal(second);
+        EXPECT_EQ(run.wait(5), common::kStatusSignal + second);
+        EXPECT_EQ(readfile(dir + "/stderr"), "");
+        std::vector<std::string> left = treelisting(dir);
+        EXPECT_TRUE(std::find(left.begin(), left.end(), "frames/" + std::string(host::kFramesManifest)) == left.end());
+        for (const std::string& name : left) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        fs::remove_all(dir);
+    }
+}
+
 TEST(Outputs, AnOutputThatCannotBeCreatedEndsTheRunBeforeAnythingIsWritten) {
     std::string dir = scratchdir("uncreatable");
     fs::create_directories(dir + "/adir");

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/crc.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -132,10 +133,15 @@ ApngTiming apngtiming(const std::string& path) {
         return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
     };
     // Chunks after the 8-byte signature: length, type, data, CRC.
+    uint32_t sequence = 0;
     for (size_t at = 8; at + 12 <= file.size();) {
         uint32_t length = be32(at);
         if (at + 12 + length > file.size()) break;
         const uint8_t* type = &file[at + 4];
+        if ((av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), 0xFFFFFFFF, type, length + 4) ^ 0xFFFFFFFF) != be32(at + 8 + length))
+            out.numbered = false;
+        if ((std::memcmp(type, "fcTL", 4) == 0 || std::memcmp(type, "fdAT", 4) == 0) && be32(at + 8) != sequence++)
+            out.numbered = false;
         if (std::memcmp(type, "acTL", 4) == 0 && length >= 8) out.plays = int(be32(at + 12));
         if (std::memcmp(type, "fcTL", 4) == 0 && length >= 26) {
             size_t d = at + 8 + 20;  // sequence, width, height, x, y; then the delay

@@ -29,6 +29,7 @@ DecodedVideo decodevideo(const std::string& path);
 struct ApngTiming {
     int plays = -1;
     std::vector<std::pair<uint32_t, uint32_t>> delays;
+    bool numbered = true;  // the fcTL and fdAT chunks number 0, 1, 2, ... through the file, every CRC right
 };
 ApngTiming apngtiming(const std::string& path);
 

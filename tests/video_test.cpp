@@ -211,10 +211,14 @@ const Format kGif{"gif", host::RecordFormat::gif, ".gif", 0};
 // A picture held for 42 hours (a window left at its final key): longer than
 // MP4's 32-bit lengths at the muxer's own 15360 ticks a second, and than an
 // animated PNG's 65535/65535 s delays, which then go on in frames of the same
-// picture. Every format keeps the length.
+// picture: the encoder's packet again, numbered on (it encoded every one,
+// and a signal waited for them). The first picture is held for hours too (the
+// file's first frame is the PNG's own image, which a later frame cannot
+// repeat), the long one in the middle and at the end. Every format keeps the
+// lengths and the pictures.
 class LongHold : public ::testing::TestWithParam<Format> {};
 
-TEST_P(LongHold, APictureHeldForHoursKeepsItsLength) {
+TEST_P(LongHold, PicturesHeldForHoursKeepTheirLengthsAndPictures) {
     const Format& f = GetParam();
     std::string dir = scratchdir(std::string("longhold.") + f.name);
     std::string path = dir + "/run" + f.extension, error;
@@ -222,30 +226,45 @@ TEST_P(LongHold, APictureHeldForHoursKeepsItsLength) {
     ASSERT_TRUE(recorder) << error;
     std::vector<uint8_t> pixels(vpc::kPageBytes);
     uint8_t dac[768];
-    const uint32_t hold = 9000000;  // retraces: 41.7 hours
+    const uint32_t holds[] = {200000, 9000000, 1000, 9000000};  // retraces: 56 minutes, 41.7 hours, ...
+    std::vector<Rgb> shown;
     uint32_t n = 1;
-    makepicture(0, pixels, dac);
-    for (; n <= 5; n++) recorder->picture(n, vpc::Picture{pixels.data(), dac, n == 1});
-    makepicture(1, pixels, dac);
-    Rgb last = torgb(pixels.data(), dac);
-    for (uint32_t r = 0; r < hold; r++, n++) recorder->picture(n, vpc::Picture{pixels.data(), dac, r == 0});
+    for (int k = 0; k < 4; k++) {
+        makepicture(k, pixels, dac);
+        shown.push_back(torgb(pixels.data(), dac));
+        for (uint32_t r = 0; r < holds[k]; r++, n++) recorder->picture(n, vpc::Picture{pixels.data(), dac, r == 0});
+    }
     ASSERT_TRUE(recorder->finish(n, error)) << error;
     double length = (n - 1) / 60.0;
     DecodedVideo video = decodevideo(path);
     ASSERT_TRUE(video.ok) << video.error;
-    ASSERT_GE(video.frames.size(), 2u);
-    EXPECT_TRUE(video.frames.back().rgb == last || f.minpsnr > 0);
+    ASSERT_GE(video.frames.size(), 4u);
+    // Each frame shows the picture of its time (where the format loses, the nearest of them).
+    auto nearest = [&](const Rgb& rgb) {
+        size_t best = 0;
+        for (size_t j = 1; j < shown.size(); j++)
+            if (psnr(rgb, shown[j]) > psnr(rgb, shown[best])) best = j;
+        return best;
+    };
+    double start = 0;
+    size_t k = 0;
+    for (const VideoFrame& frame : video.frames) {
+        while (k + 1 < 4 && frame.time >= start + holds[k] / 60.0 - 1e-3) start += holds[k++] / 60.0;
+        EXPECT_TRUE(f.minpsnr > 0 ? nearest(frame.rgb) == k : frame.rgb == shown[k]) << "the frame at " << frame.time << " s";
+    }
+    EXPECT_EQ(k, 3u);
     if (f.format == host::RecordFormat::apng) {
         ApngTiming apng = apngtiming(path);
+        EXPECT_TRUE(apng.numbered);
         uint64_t num = 0;  // the delays' sum in 1/60 s
         for (auto [n60, den] : apng.delays) {
             EXPECT_EQ(60 % den, 0u) << n60 << "/" << den;
             num += uint64_t(n60) * (60 / den);
         }
-        EXPECT_EQ(num, uint64_t(5 + hold)) << "exact";
+        EXPECT_EQ(num, uint64_t(n - 1)) << "exact";
         EXPECT_EQ(apng.delays.size(), video.frames.size());
     } else {
-        EXPECT_EQ(video.frames.size(), 2u);
+        EXPECT_EQ(video.frames.size(), 4u);
         EXPECT_NEAR(video.duration, length, 1 / 60.0);
     }
     fs::remove_all(dir);
@@ -491,6 +510,24 @@ TEST(VideoOutputs, ASignalEndsTheRunWithTheVideoComplete) {
         EXPECT_GT(video.duration, 1.0) << "shown until the signal";
         fs::remove_all(dir);
     }
+}
+
+// An animated PNG at scale 8 whose start screen waits hours of virtual time
+// for its key: the signal's ending re-encoded the picture once for every
+// 18 minutes of the wait (about a second each), and took minutes. Now the
+// encoder makes it once and the file repeats its packet.
+TEST(VideoOutputs, ASignalEndsAnAnimatedPngsLongHoldAtOnce) {
+    std::string dir = scratchdir("apngsignal");
+    std::string path = dir + "/run.apng";
+    Program run({}, "--headless --record-scale=8 --keys=1000000000:x --record=" + path + " /w", dir + "/stderr");
+    run.runfor(3);  // the start screen, and virtual hours of waiting on it
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(60), common::kStatusTerminated) << "the ending took longer than a minute";
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"run.apng", "stderr"}));
+    ApngTiming apng = apngtiming(path);
+    EXPECT_TRUE(apng.numbered);
+    EXPECT_GT(apng.delays.size(), 100u) << "the hold in frames of the longest delay";
+    fs::remove_all(dir);
 }
 
 TEST(VideoOutputs, AVideoThatCannotBeWrittenWholeLeavesNothingAndStatus74) {

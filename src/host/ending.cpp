@@ -1,5 +1,7 @@
 #include "host/ending.h"
 
+#include "host/signals.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +16,7 @@ void endrun(int status) {
     if (ending) {
         Ending e = std::move(ending);
         ending = nullptr;
+        endatonceonsignal();
         e(status);
     }
     std::fflush(nullptr);

@@ -70,6 +70,18 @@ static bool followlinks(const std::string& path, std::string& target, int& err, 
 // A device or a FIFO takes the bytes as they come: it is written directly.
 static bool isstream(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
 
+// The temporary file being filled, for removepartialfile; empty when none.
+static char partial[PATH_MAX + 32];
+
+void removepartialfile() {
+    if (partial[0]) unlink(partial);
+}
+
+static void setpartial(const std::string& tmp) {
+    partial[0] = 0;
+    if (tmp.size() < sizeof partial) std::memcpy(partial, tmp.c_str(), tmp.size() + 1);
+}
+
 static std::string temporaryname(const std::string& path) {
     static const std::string suffix = ".tmp" + std::to_string(getpid());
     return path + suffix;
@@ -121,23 +133,21 @@ bool writewhole(const std::string& path, const std::function<bool(std::FILE*)>& 
     if (exists && isstream(st)) return writestream(path, open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC), fill, error);
 
     std::string tmp = temporaryname(target);
+    setpartial(tmp);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(error, "cannot create", path, errno);
-    if (exists) fchmod(fd, st.st_mode & 07777);  // a file written anew keeps its permissions
-    std::FILE* f = fdopen(fd, "wb");
+    std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!f) {
         err = errno;
-        close(fd);
-        std::remove(tmp.c_str());
+        if (fd >= 0) close(fd), std::remove(tmp.c_str());
+        setpartial("");
         return fail(error, "cannot create", path, err);
     }
+    if (exists) fchmod(fd, st.st_mode & 07777);  // a file written anew keeps its permissions
     bool ok = fillandclose(f, fill, err);
     if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false, err = errno;
-    if (!ok) {
-        std::remove(tmp.c_str());
-        return fail(error, "cannot write", path, err);
-    }
-    return true;
+    if (!ok) std::remove(tmp.c_str());
+    setpartial("");
+    return ok || fail(error, "cannot write", path, err);
 }
 
 bool cancreate(const std::string& path, std::string& error) {

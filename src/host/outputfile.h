@@ -22,6 +22,9 @@ std::string outputname(const std::string& path);
 // stream may not be seekable). On failure error says why, and nothing is
 // left of a file.
 bool writewhole(const std::string& path, const std::function<bool(std::FILE*)>& fill, std::string& error);
+// Removes the temporary file that writewhole is filling, if any: for a
+// signal handler (async-signal-safe), which then ends the program.
+void removepartialfile();
 // Checks before the run that path can be created (for standard output: that
 // it is open and not a terminal); error says why not.
 bool cancreate(const std::string& path, std::string& error);

@@ -4,6 +4,7 @@
 
 #include "common/status.h"
 #include "host/ending.h"
+#include "host/outputfile.h"
 
 namespace host {
 
@@ -33,6 +34,25 @@ sigset_t caughtsignalset() {
 }
 
 void forgetsignal() { caught = 0; }
+
+static void endatonce(int sig) {
+    removepartialfile();
+    signal(sig, SIG_DFL);
+    raise(sig);  // the default action once the handler returns: the program ends by the signal
+}
+
+void endatonceonsignal() {
+    struct sigaction sa = {};
+    sa.sa_handler = endatonce;
+    sigemptyset(&sa.sa_mask);
+    // Not SIGPIPE: that one comes of the ending's own writes to a reader
+    // gone away, which then fail with EPIPE and say so.
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+        struct sigaction was;
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
+}
 
 void endifsignalled() {
     if (caught) endrun(caught);

@@ -17,5 +17,10 @@ sigset_t caughtsignalset();
 void endifsignalled();
 // Forgets the signal noted, for a test that goes on after it.
 void forgetsignal();
+// While the run ends (its outputs are finished), SIGHUP, SIGINT or SIGTERM
+// ends the program at once, as the signal does: the file being written
+// then is removed (host/outputfile.h), those written before stay whole,
+// and the others are not written.
+void endatonceonsignal();
 
 }  // namespace host

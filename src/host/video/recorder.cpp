@@ -16,8 +16,10 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/crc.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 }
 
@@ -155,7 +157,9 @@ private:
     bool encode(Shot& shot, uint32_t until);
     const uint8_t* indices(const Shot& shot);
     bool fill(Shot& shot);
+    bool sendframe(uint32_t at, uint32_t end);
     bool send(AVFrame* frame);
+    bool write(AVPacket* packet);
     bool failed(const char* what, int err);
 
     const Format& format_;
@@ -196,6 +200,11 @@ private:
     std::map<int64_t, int64_t> durations_;  // by time stamp: the encoders keep the time, not the length
     int64_t lastduration_ = 0;
     uint32_t maxticks_ = 0;  // the longest frame the format says exactly, in ticks; 0: no limit
+    // A picture held longer than that: the packet of time stamp copyof_ is
+    // written again for every frame from copiesfrom_ on, up to copiesend_.
+    int64_t copyof_ = -1;
+    uint32_t copiesfrom_ = 0, copiesend_ = 0;
+    uint32_t sequence_ = 0;  // an animated PNG's next fcTL or fdAT number
 };
 
 Recorder::~Recorder() {
@@ -473,22 +482,64 @@ bool Recorder::fill(Shot& shot) {
 }
 
 // A picture shown longer than the format can say exactly goes on in frames
-// of the same picture.
+// of the same picture, each as long as a frame can be, the last for the
+// rest. The encoder makes one of them and the others are its packet again:
+// a frame stores the rectangle that changed from the canvas as the frame
+// before left it, and leaves the canvas the same way whenever it is shown
+// again, so that the next picture finds what the encoder made it against.
+// The file's first frame is the PNG's own image, which no later frame may
+// be: there the encoder makes the second too, and that is written again.
+// A day's hold took 80 frames to encode, 11 ms each at scale 1, 1 s at
+// scale 8, and a signal waited for them.
 bool Recorder::encode(Shot& shot, uint32_t until) {
     if (!fill(shot)) return false;
-    for (uint32_t at = shot.at;;) {
-        uint32_t end = maxticks_ > 0 && until - at > maxticks_ ? at + maxticks_ : until;
-        frame_->pts = at;
-        frame_->pkt_duration = end - at;
-        durations_[at] = end - at;
-        lastduration_ = end - at;
-        if (!send(frame_)) return false;
-        if (end == until) return true;
-        at = end;
-        av_frame_unref(frame_);
+    uint32_t at = shot.at, most = maxticks_ ? maxticks_ : UINT32_MAX;
+    if (until - at <= most) return sendframe(at, until);
+    uint32_t last = at + (until - at - 1) / most * most;  // the start of the last frame
+    uint32_t made = sequence_ == 0 ? 2 : 1;               // frames the encoder makes
+    copyof_ = at + (made - 1) * most, copiesfrom_ = uint32_t(copyof_) + most, copiesend_ = until;
+    for (uint32_t k = 0; k < made; k++) {
+        uint32_t from = at + k * most;
+        if (from > last) break;
+        if (!sendframe(from, from == last ? until : from + most)) return false;
+    }
+    lastduration_ = until - last;
+    return true;
+}
+
+// Frame_ again, from tick at to end, after the first time.
+bool Recorder::sendframe(uint32_t at, uint32_t end) {
+    if (!frame_->buf[0]) {
         int err = av_frame_ref(frame_, previous_);
         if (err < 0) return failed("the picture's buffer", err);
     }
+    frame_->pts = at;
+    frame_->pkt_duration = end - at;
+    durations_[at] = end - at;
+    lastduration_ = end - at;
+    bool ok = send(frame_);
+    av_frame_unref(frame_);
+    return ok;
+}
+
+// An animated PNG numbers its fcTL and fdAT chunks in one sequence through
+// the file: the chunks of every packet take the next numbers, so that a
+// packet written twice is numbered on. The packet is a run of PNG chunks.
+static bool renumber(AVPacket* packet, uint32_t& sequence) {
+    if (av_packet_make_writable(packet) < 0) return false;
+    const AVCRC* crc = av_crc_get_table(AV_CRC_32_IEEE_LE);
+    uint8_t* p = packet->data;
+    for (size_t at = 0; at + 12 <= size_t(packet->size);) {
+        uint8_t* chunk = p + at;
+        size_t length = size_t(chunk[0]) << 24 | size_t(chunk[1]) << 16 | size_t(chunk[2]) << 8 | chunk[3];
+        if (length > size_t(packet->size) - at - 12) return false;
+        if ((std::memcmp(chunk + 4, "fcTL", 4) == 0 || std::memcmp(chunk + 4, "fdAT", 4) == 0) && length >= 4) {
+            AV_WB32(chunk + 8, sequence++);
+            AV_WB32(chunk + 8 + length, av_crc(crc, 0xFFFFFFFF, chunk + 4, length + 4) ^ 0xFFFFFFFF);
+        }
+        at += length + 12;
+    }
+    return true;
 }
 
 // Hands a frame to the encoder (null: the end) and what it gives back to the muxer.
@@ -501,11 +552,34 @@ bool Recorder::send(AVFrame* frame) {
         if (err < 0) return failed(name_, err);
         auto d = durations_.find(packet_->pts);
         if (d != durations_.end()) packet_->duration = d->second, durations_.erase(d);
-        av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
-        packet_->stream_index = stream_->index;
-        err = av_interleaved_write_frame(mux_, packet_);
-        if (err < 0) return failed(format_.muxer, err);
+        AVPacket* copy = packet_->pts == copyof_ ? av_packet_clone(packet_) : nullptr;
+        if (packet_->pts == copyof_ && !copy) return failed("the packet's copy", AVERROR(ENOMEM));
+        bool ok = write(packet_);
+        for (uint64_t at = copiesfrom_; ok && copy && at < copiesend_; at += maxticks_) {
+            AVPacket* again = av_packet_clone(copy);
+            if (!again) {
+                ok = failed("the packet's copy", AVERROR(ENOMEM));
+                break;
+            }
+            again->pts = again->dts = int64_t(at);
+            again->duration = int64_t(std::min<uint64_t>(maxticks_, copiesend_ - at));
+            ok = write(again);
+            av_packet_free(&again);
+        }
+        if (copy) copyof_ = -1;
+        av_packet_free(&copy);
+        if (!ok) return false;
     }
+}
+
+// A packet to the muxer, its times in ticks.
+bool Recorder::write(AVPacket* packet) {
+    if (std::strcmp(format_.muxer, "apng") == 0 && !renumber(packet, sequence_))
+        return failed("the animated PNG's numbering", AVERROR_INVALIDDATA);
+    av_packet_rescale_ts(packet, codec_->time_base, stream_->time_base);
+    packet->stream_index = stream_->index;
+    int err = av_interleaved_write_frame(mux_, packet);
+    return err >= 0 || failed(format_.muxer, err);
 }
 
 bool Recorder::finish(uint32_t, std::string& error) {
