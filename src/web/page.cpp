@@ -42,27 +42,51 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-bool apply(const std::string& name, const std::string& value) {
-    Settings& s = settings;
-    if (name == "opts") {
-        s.args.assign(1, "bootshow");
-        for (const std::string& w : words(value)) s.args.push_back(w);
-        return true;
-    }
-    if (name == "keys") return common::parsekeys(value, s.keys, error);
-    if (name == "adapter") return common::parseprofile(value, s.adapter, error);
-    if (name == "refresh") return common::parserefresh(value, s.refresh, error);
-    if (name == "scale") return common::parsescale(value, s.scale, error);
-    if (name == "clock") {
-        if (value == "virtual" || value == "real") {
-            s.virtualclock = value == "virtual";
-            return true;
-        }
-        error = "clock: '" + value + "' is neither virtual nor real";
-        return false;
-    }
-    return true;  // not the page's: an address may carry more than its own parameters
+// The page's address parameters and what each sets; false with error set
+// when the value is refused.
+struct Parameter {
+    const char* name;
+    bool (*set)(Settings& s, const std::string& value);
+};
+
+const Parameter kParameters[] = {
+    {"opts",
+     [](Settings& s, const std::string& value) {
+         s.args.assign(1, "bootshow");
+         for (const std::string& w : words(value)) s.args.push_back(w);
+         return true;
+     }},
+    {"keys", [](Settings& s, const std::string& value) { return common::parsekeys(value, s.keys, error); }},
+    {"adapter", [](Settings& s, const std::string& value) { return common::parseprofile(value, s.adapter, error); }},
+    {"refresh", [](Settings& s, const std::string& value) { return common::parserefresh(value, s.refresh, error); }},
+    {"scale", [](Settings& s, const std::string& value) { return common::parsescale(value, s.scale, error); }},
+    {"clock",
+     [](Settings& s, const std::string& value) {
+         if (value == "virtual" || value == "real") {
+             s.virtualclock = value == "virtual";
+             return true;
+         }
+         error = "clock: '" + value + "' is neither virtual nor real";
+         return false;
+     }},
+};
+
+const Parameter* parameter(const std::string& name) {
+    for (const Parameter& p : kParameters)
+        if (name == p.name) return &p;
+    return nullptr;
 }
+
+bool apply(const std::string& name, const std::string& value) {
+    const Parameter* p = parameter(name);
+    return !p || p->set(settings, value);  // not the page's: an address may carry more than its own parameters
+}
+
+// The longest value of a parameter that the page takes, in characters. The
+// page's script hands each one over on the machine's stack, where 1.3
+// million of them ran out of room; a key script of every key of the show
+// and the author sequence takes a few hundred.
+constexpr int kLongestParameter = 65536;
 
 [[noreturn]] void run(vpc::Host* host, std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -98,6 +122,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* web_set(const char* name, const char* value) {
     return apply(name, value) ? nullptr : error.c_str();
 }
+
+// The longest value web_set takes, and whether a name is the page's parameter.
+EMSCRIPTEN_KEEPALIVE int web_longest() { return kLongestParameter; }
+EMSCRIPTEN_KEEPALIVE int web_takes(const char* name) { return parameter(name) != nullptr; }
 
 // The show's option words (control/main.h), separated by spaces, those that
 // exclude each other joined by '|' as a usage line writes them: "/B /K1|/K2 /P /W".

@@ -157,9 +157,17 @@
   }
 
   // The address's parameters in their order, as the command line takes its
-  // options: null, or the message of the first one refused.
+  // options: null, or the message of the first one refused. A value longer
+  // than the page takes is refused before it reaches the machine, whose
+  // stack it goes through; one of another page's parameters is ignored.
   function configure(m) {
+    const longest = m._web_longest();
     for (const [name, value] of new URLSearchParams(location.search)) {
+      if (name.length > longest) continue;  // no name of the page's is so long
+      if (value.length > longest) {
+        if (!m.ccall('web_takes', 'number', ['string'], [name])) continue;
+        return `${name}: ${value.length} characters, more than the page takes (at most ${longest})`;
+      }
       const error = m.ccall('web_set', 'string', ['string', 'string'], [name, value]);
       if (error) return error;
     }

@@ -194,6 +194,24 @@ class Address(PageCase):
                 self.assertIsNone(self.browser.js('return bootshow.picture()'))
                 self.assertEqual(self.browser.js('return window.__pictures.length'), 0)
 
+    def test_a_value_longer_than_the_page_takes_is_refused_in_one_line(self):
+        # 1.31 million characters ran the machine's stack out: "memory access
+        # out of bounds", the page left at "Loading…", no status. Such an
+        # address is longer than the test server takes: the page's address
+        # is changed in place, as a file:// page would have it, and replayed.
+        def replay(query):
+            self.browser.js("history.replaceState(null, '', location.pathname + '?' + arguments[0]);"
+                            "document.getElementById('replay').click();", query)
+            return self.until_status(30)
+        self.load(opts='/K2', clock='virtual')
+        self.assertEqual(self.until_status(), 2)
+        self.assertEqual(replay('keys=1:' + 'a' * 1310000), 64)
+        self.assertEqual(self.browser.text('message'),
+                         'keys: 1310002 characters, more than the page takes (at most 65536)')
+        # The longest it takes is taken, and another page's long parameter is ignored.
+        self.assertEqual(replay('opts=/K2&clock=virtual&keys=1:' + '%20' * 65534 + '&other=' + 'x' * 1310000), 2)
+        self.assertEqual(self.browser.text('message'), '')
+
     def test_a_refused_adapter_shows_the_systems_message(self):
         native = NativeRun('', '', ['--adapter=mode101=off'])
         self.addCleanup(native.close)
