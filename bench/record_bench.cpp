@@ -4,7 +4,7 @@
 // takes at 60 Hz). The formats and a run without outputs are measured in
 // rounds, one run of each a round in a turning order, so that the machine's
 // load falls on all alike; min and median over the rounds.
-// Targets at scale 1: at most 1/20 for every format; the GIF at most 1/100 in CPU.
+// Targets at scale 1: at most 1/20 for every format, H.264 1/25; the GIF at most 1/100 in CPU.
 //   build/bench_record_bench [--rounds=N] [--scale=N]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -110,7 +110,7 @@ void BM_record(benchmark::State& state, const Format& f) {
     state.counters["wall_median"] = medianof(s.wall) / show;
     state.counters["show_over_cpu"] = show / medianof(s.cpu);  // "1/N": N
     state.counters["show_over_wall"] = show / medianof(s.wall);
-    state.counters["target"] = std::strcmp(f.name, "gif") == 0 ? 1.0 / 100 : 1.0 / 20;
+    state.counters["target"] = std::strcmp(f.name, "gif") == 0 ? 1.0 / 100 : std::strcmp(f.name, "mp4") == 0 ? 1.0 / 25 : 1.0 / 20;
 }
 
 }  // namespace
