@@ -74,7 +74,10 @@ void redraw(Plugin* p, const splash::Area& changed) {
     }
 }
 
-void update(Plugin* p) { redraw(p, p->canvas.compose(p->frame, p->band)); }
+// The displays show the newest picture and band; a hidden splash draws nothing.
+void update(Plugin* p) {
+    if (p->loop) redraw(p, p->canvas.compose(p->frame, p->band));
+}
 
 void drawdisplay(ply_pixel_display_t* d) {
     ply_pixel_display_draw_area(d, 0, 0, int(ply_pixel_display_get_width(d)), int(ply_pixel_display_get_height(d)));
@@ -171,7 +174,7 @@ Plugin* create(ply_key_file_t* file) {
 
 void destroy(Plugin* p) {
     if (!p) return;
-    if (p->loop) hide(p);
+    hide(p);  // also after the loop's exit, which stopped the show but left the pipe
     for (ply_pixel_display_t* d : p->displays) ply_pixel_display_set_draw_handler(d, nullptr, nullptr);
     delete p;
 }
@@ -213,6 +216,7 @@ bool showsplash(Plugin* p, ply_event_loop_t* loop, ply_buffer_t*, ply_boot_splas
     ply_event_loop_watch_for_exit(loop, onloopexit, p);
     p->watch = ply_event_loop_watch_fd(loop, p->wake[0], PLY_EVENT_LOOP_FD_STATUS_HAS_DATA, onwake, nullptr, p);
     p->show.start(p->options);
+    p->canvas.compose(p->frame, p->band);  // the messages that came before
     for (ply_pixel_display_t* d : p->displays) drawdisplay(d);
     return true;
 }
