@@ -6,7 +6,9 @@
 (function () {
   const W = 640, H = 480;
   const $ = (id) => document.getElementById(id);
-  const canvas = $('canvas'), ctx = canvas.getContext('2d', {alpha: false});
+  // desynchronized: the canvas goes to the screen without waiting for the
+  // page's compositing (bench/web-bench: 2.5 points of a core less over the show).
+  const canvas = $('canvas'), ctx = canvas.getContext('2d', {alpha: false, desynchronized: true});
   const screenbox = $('screen'), keybox = $('keys');
 
   // A page that sets window.bootshow's hooks before this script runs keeps them.
@@ -78,8 +80,9 @@
       blank();
     } else if (how === 1) {
       const [left, top, right, bottom] = new Int32Array(m.HEAPU8.buffer, m._web_paintrect(), 4);
-      const rgba = new Uint8ClampedArray(m.HEAPU8.buffer, m._web_rgba(), W * H * 4);
-      ctx.putImageData(new ImageData(rgba, W, H), 0, 0, left, top, right - left + 1, bottom - top + 1);
+      // An ImageData of the changed rows alone: cheaper than the whole picture with a dirty rectangle.
+      const rows = bottom - top + 1, rgba = new Uint8ClampedArray(m.HEAPU8.buffer, m._web_rgba() + top * W * 4, rows * W * 4);
+      ctx.putImageData(new ImageData(rgba, W, rows), 0, top, left, 0, right - left + 1, rows);
       if (api.firstpicture === null) api.firstpicture = performance.now();
     }
   }
