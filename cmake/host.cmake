@@ -9,7 +9,7 @@ find_package(SDL2 REQUIRED CONFIG)
 find_package(X11 REQUIRED)
 file(GLOB WINDOW_SOURCES CONFIGURE_DEPENDS src/host/window/*.cpp)
 list(REMOVE_ITEM WINDOW_SOURCES ${CMAKE_SOURCE_DIR}/src/host/window/module.cpp)
-bootshow_module(window SOURCES ${WINDOW_SOURCES} COMMON src/common/keynames.cpp src/common/picture.cpp src/pc/virt/picture.cpp
+bootshow_module(window SOURCES ${WINDOW_SOURCES} COMMON src/common/keynames.cpp src/common/picture.cpp src/common/scaling.cpp src/pc/virt/picture.cpp
   LIBRARIES SDL2::SDL2 X11::X11)
 
 # The window tests talk to the X server they start, and test the window's own

@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/scaling.h"
 #include "common/status.h"
 #include "host/options.h"
 #include "host/frames.h"
@@ -95,8 +96,8 @@ TEST(WindowScale, LargestIntegerScaleThatFits) {
 class XServer {
 public:
     // With wm, openbox manages the screen (tests/openbox.xml: no bindings of its own).
-    bool start(std::string& error, bool wm = false) {
-        pid_ = startxvfb(display_);
+    bool start(std::string& error, bool wm = false, const char* screen = "1600x1200x24") {
+        pid_ = startxvfb(display_, screen);
         if (display_.empty()) return error = "Xvfb did not start (tools/install-deps test installs it)", false;
         // A window that goes away between two requests is no failure of ours.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -257,18 +258,35 @@ bool shows(const std::vector<uint32_t>& window, int width, int height, const Rgb
     return true;
 }
 
-// The window shows the picture at the largest whole scale its area holds, centred on black.
+// What a width x height screen shows of the picture in a scaling mode: the
+// picture where common::placepicture puts it, a whole scale or fitted
+// sharp, on black (a picture of at most 256 colours).
+std::vector<uint32_t> screenful(int width, int height, const Rgb& picture, common::ScaleMode mode) {
+    std::vector<uint32_t> screen(size_t(width) * height, 0);
+    common::Placement p = common::placepicture(width, height, mode);
+    std::vector<uint8_t> pixels(picture.size());
+    std::vector<uint32_t> lut;
+    for (size_t i = 0; i < picture.size(); i++) {
+        auto at = std::find(lut.begin(), lut.end(), picture[i]);
+        if (at == lut.end()) at = lut.insert(lut.end(), picture[i]);
+        pixels[i] = uint8_t(at - lut.begin());
+    }
+    lut.resize(256);
+    if (p.scale) {
+        for (int y = std::max(p.y, 0); y < std::min(p.y + p.height, height); y++)
+            for (int x = std::max(p.x, 0); x < std::min(p.x + p.width, width); x++)
+                screen[size_t(y) * width + x] = picture[size_t((y - p.y) / int(p.scale)) * 640 + (x - p.x) / int(p.scale)];
+        return screen;
+    }
+    auto sharp = std::make_unique<common::SharpScaler>();
+    EXPECT_TRUE(common::sharpsetup(*sharp, p.width, p.height));
+    common::sharpdraw(*sharp, pixels.data(), lut.data(), 0, 0, 639, 479, screen.data() + size_t(p.y) * width + p.x, width);
+    return screen;
+}
+
+// The window shows the picture as the default mode places it in its area, centred on black.
 bool centred(const std::vector<uint32_t>& window, int width, int height, const Rgb& picture) {
-    int scale = int(sdlwindow::fitscale(width, height, 0));
-    int x0 = (width - 640 * scale) / 2, y0 = (height - 480 * scale) / 2;
-    if (window.size() != size_t(width) * height || picture.size() != 640u * 480 || x0 < 0 || y0 < 0) return false;
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            bool inside = x >= x0 && x < x0 + 640 * scale && y >= y0 && y < y0 + 480 * scale;
-            uint32_t want = inside ? picture[size_t((y - y0) / scale) * 640 + (x - x0) / scale] : 0;
-            if (window[size_t(y) * width + x] != want) return false;
-        }
-    return true;
+    return picture.size() == 640u * 480 && window == screenful(width, height, picture, common::ScaleMode::automatic);
 }
 
 size_t ink(const Rgb& picture) { return size_t(std::count_if(picture.begin(), picture.end(), [](uint32_t c) { return c != 0; })); }
@@ -424,6 +442,62 @@ TEST_F(WindowRun, FullScreenCentresTheScaledPictureOnBlack) {
         run.signal(SIGTERM);
         EXPECT_EQ(run.wait(10), common::kStatusTerminated);
     }
+}
+
+// Full screen on the screens people have: a whole scale where it fills the
+// height but for a quarter, else fitted sharp; --scale=integer and N keep
+// exact pixels at any size; what the X server shows, pixel for pixel.
+TEST(WindowScreens, FullScreenFitsOrKeepsWholeScalesAsTheModeSays) {
+    std::string dir = scratchdir("screens");
+    ASSERT_EQ(sh(BOOTSHOW_BIN " --headless --screenshot=" + dir + "/start.png /w"), 3);
+    Rgb start = readpngrgb(dir + "/start.png");
+    ASSERT_FALSE(start.empty());
+    struct Case {
+        int width, height;
+        const char* args;
+        common::ScaleMode mode;
+        int x, y, w, h;  // where the picture must be
+    } cases[] = {
+        {1366, 768, "", common::ScaleMode::automatic, 171, 0, 1024, 768},
+        {1366, 768, "--scale=integer", common::ScaleMode::integer, 363, 144, 640, 480},
+        {1280, 800, "", common::ScaleMode::automatic, 107, 0, 1066, 800},
+        {1920, 1080, "", common::ScaleMode::automatic, 320, 60, 1280, 960},
+        {1920, 1080, "--scale=fit", common::ScaleMode::fit, 240, 0, 1440, 1080},
+        {390, 844, "", common::ScaleMode::automatic, 0, 276, 390, 292},
+    };
+    for (const Case& c : cases) {
+        std::string screen = std::to_string(c.width) + "x" + std::to_string(c.height) + "x24";
+        SCOPED_TRACE(screen + " " + c.args);
+        common::Placement p = common::placepicture(c.width, c.height, c.mode);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+        EXPECT_EQ(p.width, c.w);
+        EXPECT_EQ(p.height, c.h);
+        XServer x;
+        std::string error;
+        ASSERT_TRUE(x.start(error, false, screen.c_str())) << error;
+        std::vector<uint32_t> want = screenful(c.width, c.height, start, c.mode);
+        Program run({"DISPLAY=" + x.display()}, std::string("--fullscreen ") + c.args + " /w", dir + "/stderr");
+        std::vector<uint32_t> px;
+        int width = 0, height = 0;
+        bool ok = waitfor(20, [&] {
+            Window w = x.findwindow();
+            if (!w) return false;
+            px = x.grab(w, width, height);
+            return width == c.width && height == c.height && px == want;
+        });
+        EXPECT_TRUE(ok) << "the window (" << width << " x " << height << ") never showed the picture so";
+        if (std::getenv("BOOTSHOW_SCREENS_DIR")) {  // for a person to look at
+            std::string shot = std::string(std::getenv("BOOTSHOW_SCREENS_DIR")) + "/window-" + screen + c.args + ".ppm";
+            FILE* f = std::fopen(shot.c_str(), "wb");
+            std::fprintf(f, "P6 %d %d 255\n", width, height);
+            for (uint32_t v : px) std::fputc(int(v >> 16), f), std::fputc(int(v >> 8 & 255), f), std::fputc(int(v & 255), f);
+            std::fclose(f);
+        }
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(10), common::kStatusTerminated);
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(WindowRun, TheWindowClosesWhenTheTextModeComesBack) {

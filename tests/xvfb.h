@@ -48,7 +48,7 @@ inline void stopxvfb(pid_t pid);
 // turns away the clients that come meanwhile (on a loaded machine with many
 // servers, one in ten); a server that names a display it does not serve is
 // stopped, and another started.
-inline pid_t startxvfb(std::string& display) {
+inline pid_t startxvfb(std::string& display, const char* screen = "1600x1200x24") {
     display.clear();
     for (int attempt = 0; attempt < 5; attempt++) {
         int fds[2];
@@ -58,7 +58,7 @@ inline pid_t startxvfb(std::string& display) {
             dup2(fds[1], 3);
             int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1), dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset", nullptr);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset", nullptr);
             _exit(127);
         }
         close(fds[1]);

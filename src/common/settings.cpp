@@ -122,6 +122,17 @@ bool parsescale(const std::string& text, uint32_t& scale, std::string& error) {
     return false;
 }
 
+bool parsescalemode(const std::string& text, ScaleMode& mode, uint32_t& scale, std::string& error) {
+    if (text == "integer" || text == "fit") {
+        mode = text == "fit" ? ScaleMode::fit : ScaleMode::integer;
+        scale = 0;
+        return true;
+    }
+    if (number(text, 1, 16, scale)) return mode = ScaleMode::integer, true;
+    error = "--scale: '" + printable(text) + "' is not integer, fit or a factor from 1 to 16";
+    return false;
+}
+
 bool parserecordscale(const std::string& text, uint32_t& scale, std::string& error) {
     if (number(text, 1, 8, scale)) return true;
     error = "--record-scale: '" + printable(text) + "' is not a factor from 1 to 8";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/scaling.h"
 #include "pc/virt/vpc.h"
 
 namespace common {
@@ -20,6 +21,9 @@ constexpr uint32_t kMaxRecordHoldMs = 60000;
 bool parserecordhold(const std::string& text, uint32_t& ms, std::string& error);
 // A whole scale of the picture.
 bool parsescale(const std::string& text, uint32_t& scale, std::string& error);
+// --scale: "integer", "fit", or a whole scale N (1 to 16), which is the
+// integer mode opening at N; scale is 0 for the words.
+bool parsescalemode(const std::string& text, ScaleMode& mode, uint32_t& scale, std::string& error);
 // The whole scale of recordings and screenshots, 1 to 8.
 bool parserecordscale(const std::string& text, uint32_t& scale, std::string& error);
 

@@ -89,6 +89,7 @@ Outputs makeoutputs(const host::HostOptions& o) {
 std::unique_ptr<host::Window> finddesktop(const host::HostOptions& o) {
     host::WindowSettings settings;
     settings.scale = o.scale;
+    settings.mode = o.scalemode;
     settings.fullscreen = o.fullscreen;
     settings.vsync = o.vsync;
     std::string why;

@@ -81,7 +81,8 @@ const Option kOptions[] = {
      [](HostOptions& o, const std::string& v, std::string& e) { return common::parsekeys(v, o.keys, e) && (o.keyscript = v, true); }},
     {"adapter", "PROFILE", [](HostOptions& o, const std::string& v, std::string& e) { return common::parseprofile(v, o.adapter, e); }},
     {"refresh", "HZ", [](HostOptions& o, const std::string& v, std::string& e) { return common::parserefresh(v, o.refresh, e); }},
-    {"scale", "N", [](HostOptions& o, const std::string& v, std::string& e) { return common::parsescale(v, o.scale, e); }},
+    {"scale", "integer|fit|N",
+     [](HostOptions& o, const std::string& v, std::string& e) { return common::parsescalemode(v, o.scalemode, o.scale, e); }},
     {"vsync", "on|off|auto",
      [](HostOptions& o, const std::string& v, std::string& e) {
          if (v != "on" && v != "off" && v != "auto") return e = "--vsync takes on, off or auto", false;
@@ -247,9 +248,14 @@ Options of this program (those with a value as --name=VALUE or --name VALUE):
                       winsize=KB, granularity=KB, vram=KB
   --refresh=HZ        the display's refresh rate, 1 to 1000 Hz with up to
                       three decimals (default 60; VGA's own: 59.94)
-  --scale=N           the scale the window opens at (default: the largest
-                      that fits the desktop); resized, it takes the largest
-                      that fits
+  --scale=integer|fit|N
+                      how the picture fills the window: integer, the
+                      largest whole scale that fits (exact pixels); fit,
+                      the largest 4:3 size, drawn sharp; N, whole scales
+                      opening at N. Default: the window opens at the
+                      largest whole scale that fits the desktop; resized
+                      or in full screen it is fitted where a whole scale
+                      would leave over a quarter of its height unused
   --fullscreen        full-screen window
   --exit-at-end       the window closes as the show ends, after /K2 too
                       (without it the banner of /K2 stays in the window

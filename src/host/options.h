@@ -27,6 +27,7 @@ struct HostOptions {
     vpc::Profile adapter;
     vpc::Refresh refresh = vpc::hertz(60);
     uint32_t scale = 0;  // 0: the largest that fits the desktop
+    common::ScaleMode scalemode = common::ScaleMode::automatic;
     Vsync vsync = Vsync::automatic;
     std::vector<std::string> system;  // the arguments for the system, argv[0] first
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/scaling.h"
 #include "pc/virt/vpc.h"
 
 namespace host {
@@ -30,6 +31,7 @@ enum class Vsync { automatic, on, off };
 
 struct WindowSettings {
     uint32_t scale = 0;       // the scale the window opens at; 0: the largest that fits the desktop
+    common::ScaleMode mode = common::ScaleMode::automatic;  // how the picture fills the window, whatever its size
     bool fullscreen = false;
     Vsync vsync = Vsync::automatic;
     // Called when the connection to the display is lost, with a line that
@@ -48,7 +50,7 @@ public:
     // The window's events so far; waits up to ms milliseconds for the first.
     virtual WindowEvents pump(int ms = 0) = 0;
     virtual void settitle(RunState state) = 0;
-    // The scale the picture is shown at now.
+    // The whole scale the picture is shown at now; 0 when it is fitted sharp to a size that is none.
     virtual uint32_t scale() const = 0;
 };
 
@@ -60,7 +62,7 @@ struct WindowModule {
     void (*stopdesktop)();
     Window* (*makewindow)(const WindowSettings& settings);
 };
-constexpr uint32_t kWindowModuleVersion = 2;
+constexpr uint32_t kWindowModuleVersion = 3;
 
 // A window on the desktop the environment names; null, with why (empty when
 // no display is named), when there is none or the module cannot be loaded.

@@ -217,9 +217,7 @@ const char* title(host::RunState state) {
 // ---- the window ---------------------------------------------------------------
 
 uint32_t fitscale(int areawidth, int areaheight, uint32_t want) {
-    int fit = std::min(areawidth / vpc::kWidth, areaheight / vpc::kHeight);
-    uint32_t scale = uint32_t(std::max(fit, 1));
-    return want ? std::min(want, scale) : scale;
+    return common::placepicture(areawidth, areaheight, common::ScaleMode::integer, want).scale;
 }
 
 SdlWindow::SdlWindow(const host::WindowSettings& s) : settings_(s) { onlost = s.lost; }
@@ -316,11 +314,13 @@ bool SdlWindow::open(std::string& error) {
 void SdlWindow::close() {
     if (!window_) return;
     if (!lost) {
+        if (sharptexture_) SDL_DestroyTexture(sharptexture_);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
     }
     texture_ = nullptr;
+    sharptexture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     ownwindow = 0;
@@ -334,7 +334,7 @@ void SdlWindow::settitle(host::RunState state) {
 }
 
 // After any change of the window's size (a resize, maximise, full screen):
-// the largest whole scale its area holds, centred, drawn whole at the next picture.
+// the picture placed in its area by the scaling mode, drawn whole at the next picture.
 void SdlWindow::layout() {
     stale_ = true;
     if (renderer_) {
@@ -344,9 +344,22 @@ void SdlWindow::layout() {
         if (!surface_) return;
         areaw_ = surface_->w, areah_ = surface_->h;
     }
-    scale_ = fitscale(areaw_, areah_, 0);
-    originx_ = (areaw_ - int(vpc::kWidth * scale_)) / 2;
-    originy_ = (areah_ - int(vpc::kHeight * scale_)) / 2;
+    common::Placement p = common::placepicture(areaw_, areah_, settings_.mode);
+    // The window's own pixels are fitted sharp only at 32 bits a pixel; else a whole scale.
+    bool sharpable = renderer_ || surface_->format->BytesPerPixel == 4;
+    if (!p.scale && !sharpable) p = common::placepicture(areaw_, areah_, common::ScaleMode::integer);
+    if (!p.scale) {
+        if (!sharp_) sharp_ = std::make_unique<common::SharpScaler>();
+        if (!common::sharpsetup(*sharp_, p.width, p.height)) p = common::placepicture(areaw_, areah_, common::ScaleMode::integer);
+    }
+    scale_ = p.scale;
+    originx_ = p.x, originy_ = p.y, placew_ = p.width, placeh_ = p.height;
+    if (sharptexture_) SDL_DestroyTexture(sharptexture_);
+    sharptexture_ = nullptr;
+    if (!scale_ && renderer_) {
+        sharppixels_.assign(size_t(placew_) * placeh_, 0);
+        sharptexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, placew_, placeh_);
+    }
 }
 
 void SdlWindow::togglefullscreen() {
@@ -381,7 +394,8 @@ void SdlWindow::show(const vpc::Picture& pic) {
         boxes_.forget();
     }
     if (r.empty()) return;  // new levels, the same colours
-    if (renderer_) present(pic.pixels, lut, r);
+    if (!scale_) drawsharp(pic.pixels, lut, r);
+    else if (renderer_) present(pic.pixels, lut, r);
     else draw(pic.pixels, lut, r);
     stale_ = false;
 }
@@ -404,6 +418,40 @@ void SdlWindow::present(const uint8_t* pix, const uint32_t* lut, const common::R
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &where);
     SDL_RenderPresent(renderer_);
+}
+
+// The picture fitted sharp (common::sharpdraw): the part that picture
+// pixels r reach, into the window's own pixels or the renderer's texture of
+// the fitted size, then shown.
+void SdlWindow::drawsharp(const uint8_t* pix, const uint32_t* lut, const common::Rect& r) {
+    if (renderer_) {
+        if (!sharptexture_) return;
+        common::SharpRect d =
+            common::sharpdraw(*sharp_, pix, lut, r.left, r.top, r.right, r.bottom, sharppixels_.data(), placew_);
+        if (d.right >= d.left) {
+            SDL_Rect changed{d.left, d.top, d.right - d.left + 1, d.bottom - d.top + 1};
+            SDL_UpdateTexture(sharptexture_, &changed, sharppixels_.data() + size_t(d.top) * placew_ + d.left, placew_ * 4);
+        }
+        SDL_Rect where{originx_, originy_, placew_, placeh_};
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, sharptexture_, nullptr, &where);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    if (stale_) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    uint32_t* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface_->pixels) +
+                                                   size_t(originy_) * surface_->pitch + size_t(originx_) * 4);
+    common::SharpRect d =
+        common::sharpdraw(*sharp_, pix, lut, r.left, r.top, r.right, r.bottom, origin, surface_->pitch / 4);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (stale_) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (d.right >= d.left) {
+        SDL_Rect u{originx_ + d.left, originy_ + d.top, d.right - d.left + 1, d.bottom - d.top + 1};
+        SDL_UpdateWindowSurfaceRects(window_, &u, 1);
+    }
 }
 
 // The window's own pixels: picture pixels r as scale x scale blocks, then

@@ -1,15 +1,17 @@
 // The window module (bootshow-window.so): the host::Window of an SDL2
-// window. It shows the display's pictures at the largest whole scale that
-// its area holds, sharp and centred on black, at the display's vertical sync
+// window. It shows the display's pictures as common::placepicture places
+// them in its area (a whole scale, or fitted sharp), centred on black, at the display's vertical sync
 // where the desktop renders in hardware; it keeps the host keys to itself
 // and gives the show the bytes of every other key.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/picture.h"
+#include "common/scaling.h"
 #include "host/window.h"
 
 struct SDL_Window;
@@ -74,6 +76,7 @@ private:
     void mapcolours(const uint8_t* dac, uint32_t* lut);
     void draw(const uint8_t* pix, const uint32_t* lut, const common::Rect& r);
     void present(const uint8_t* pix, const uint32_t* lut, const common::Rect& r);
+    void drawsharp(const uint8_t* pix, const uint32_t* lut, const common::Rect& r);
 
     host::WindowSettings settings_;
     SDL_Window* window_ = nullptr;
@@ -84,7 +87,11 @@ private:
     SDL_Texture* texture_ = nullptr;   // the 640 x 480 picture, for the renderer
     std::vector<uint32_t> rowbuf_;     // colours of a changed rectangle, for the texture
     int areaw_ = 0, areah_ = 0;        // the size of what the picture is shown in
-    uint32_t scale_ = 1;               // the largest that fits it
+    uint32_t scale_ = 1;               // the whole scale the picture is shown at; 0: fitted sharp
+    int placew_ = 0, placeh_ = 0;      // the picture's size in the window
+    std::unique_ptr<common::SharpScaler> sharp_;  // the tables for that size, when it is no whole scale
+    std::vector<uint32_t> sharppixels_;           // the fitted picture, for the renderer's texture
+    SDL_Texture* sharptexture_ = nullptr;         // of that size
     int originx_ = 0, originy_ = 0;    // where the picture's top left corner is in it
     bool stale_ = true;                // the window must be drawn whole
     std::vector<uint8_t> pixels_;      // the picture shown last
