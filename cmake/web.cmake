@@ -70,7 +70,7 @@ bootshow_needs(_bootshow_pagetests "the tests of the page (web_*)"
 if(NOT _bootshow_pagetests)
   return()
 endif()
-foreach(case PageFiles VirtualPictures RealTime Address KeyBytes Controls)
+foreach(case PageFiles VirtualPictures RealTime Address KeyBytes Controls Screens)
   add_test(NAME web_${case} COMMAND ${BOOTSHOW_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/web/page_test.py -v ${case})
   set_tests_properties(web_${case} PROPERTIES TIMEOUT 300 ENVIRONMENT
     "BOOTSHOW_BUILD=${CMAKE_BINARY_DIR};BOOTSHOW_CHROMIUM=${BOOTSHOW_CHROMIUM};BOOTSHOW_CHROMEDRIVER=${BOOTSHOW_CHROMEDRIVER}")

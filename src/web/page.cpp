@@ -24,7 +24,8 @@ struct Settings {
     std::vector<common::KeyEvent> keys;
     vpc::Profile adapter;
     vpc::Refresh refresh = vpc::hertz(60);
-    uint32_t scale = 0;  // 0: the largest that fits
+    uint32_t scale = 0;  // the largest whole scale; 0: as large as fits
+    common::ScaleMode scalemode = common::ScaleMode::automatic;
     bool virtualclock = false;
 };
 
@@ -59,7 +60,7 @@ const Parameter kParameters[] = {
     {"keys", [](Settings& s, const std::string& value) { return common::parsekeys(value, s.keys, error); }},
     {"adapter", [](Settings& s, const std::string& value) { return common::parseprofile(value, s.adapter, error); }},
     {"refresh", [](Settings& s, const std::string& value) { return common::parserefresh(value, s.refresh, error); }},
-    {"scale", [](Settings& s, const std::string& value) { return common::parsescale(value, s.scale, error); }},
+    {"scale", [](Settings& s, const std::string& value) { return common::parsescalemode(value, s.scalemode, s.scale, error); }},
     {"clock",
      [](Settings& s, const std::string& value) {
          if (value == "virtual" || value == "real") {
@@ -175,7 +176,14 @@ EMSCRIPTEN_KEEPALIVE const char* web_statuses() {
     return json.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE int web_scale() { return int(settings.scale); }
+// Where the picture goes on a screen of width x height device pixels, by the
+// rule every host takes: x, y, width, height and the whole scale (0: fitted).
+EMSCRIPTEN_KEEPALIVE const int32_t* web_place(int32_t width, int32_t height) {
+    static int32_t placed[5];
+    common::Placement p = common::placepicture(width, height, settings.scalemode, settings.scale);
+    placed[0] = p.x, placed[1] = p.y, placed[2] = p.width, placed[3] = p.height, placed[4] = int32_t(p.scale);
+    return placed;
+}
 EMSCRIPTEN_KEEPALIVE int web_virtual() { return settings.virtualclock; }
 
 // Powers the machine on and runs the system; never comes back (web_end).

@@ -177,7 +177,7 @@
     return null;
   }
 
-  let wantscale = 0;
+  let placer = null;  // the machine's web_place, once it is loaded
 
   async function start() {
     if (run) {
@@ -217,24 +217,25 @@
     }
     const read = m.ccall('web_options', 'string', [], []).split(' ');
     for (const word in optionboxes) optionboxes[word].checked = read.includes(word);
-    wantscale = m._web_scale();
+    placer = m;
     layout();
     $('state').textContent = m._web_virtual() ? 'Virtual time' : '';
     m.ccall('web_run', null, [], [], {async: true});
   }
 
-  // ---- the canvas: the largest whole scale that fits, centred on black ----
+  // ---- the canvas: placed as every host places the picture, centred on black ----
 
-  // Scales count screen pixels (device pixels) a picture pixel; a screen
-  // smaller than the picture gets it smaller, all of it in view.
+  // In device pixels: a whole scale (exact pixels), or fitted to the largest
+  // 4:3 size where a whole scale would leave over a quarter of the height
+  // unused (and on a phone, the whole width); fitted, the browser smooths it.
   function layout() {
+    if (!placer) return;
     const dpr = window.devicePixelRatio || 1;
-    const room = Math.min(screenbox.clientWidth * dpr / W, screenbox.clientHeight * dpr / H);
-    let s = room >= 1 ? Math.floor(room + 1e-9) : Math.max(room, 0.1);
-    if (wantscale) s = Math.min(s, wantscale);
-    canvas.style.imageRendering = s < 1 ? 'auto' : '';  // smaller than the picture: smoothed, no lost lines
-    canvas.style.width = W * s / dpr + 'px';
-    canvas.style.height = H * s / dpr + 'px';
+    const at = placer._web_place(Math.floor(screenbox.clientWidth * dpr), Math.floor(screenbox.clientHeight * dpr));
+    const [, , width, height, scale] = new Int32Array(placer.HEAPU8.buffer, at, 5);
+    canvas.style.imageRendering = scale ? '' : 'auto';
+    canvas.style.width = width / dpr + 'px';
+    canvas.style.height = height / dpr + 'px';
   }
   new ResizeObserver(layout).observe(screenbox);
 

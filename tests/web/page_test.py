@@ -341,6 +341,62 @@ class Controls(PageCase):
         self.assertEqual((width, height), (640 * scale, 480 * scale), size)
 
 
+class Screens(unittest.TestCase):
+    """The canvas on the screens people have: a whole scale where it fills the
+    height but for a quarter, else the largest 4:3 size; a phone's whole width."""
+
+    CANVAS = """const c = document.getElementById('canvas').getBoundingClientRect(),
+                      b = document.getElementById('screen').getBoundingClientRect();
+                return [c.left - b.left, c.top - b.top, c.width, c.height, b.width, b.height];"""
+
+    def place(self, browser, server):
+        browser.open(server.url(opts='/W'))
+        browser.wait('return bootshow.firstpicture !== null', 30, 'the start screen')
+        time.sleep(0.3)  # the layout after the machine is loaded
+        return [round(v, 2) for v in browser.js(self.CANVAS)]
+
+    def check(self, placed, dpr=1):
+        x, y, w, h, bw, bh = placed
+        self.assertAlmostEqual(x, (bw - w) / 2, delta=1)
+        self.assertAlmostEqual(y, (bh - h) / 2, delta=1)
+        whole = max(1, min(int(bw * dpr) // 640, int(bh * dpr) // 480))
+        if whole * 640 <= bw * dpr and (bh * dpr - whole * 480) * 4 <= bh * dpr:
+            self.assertEqual((w * dpr, h * dpr), (640 * whole, 480 * whole), 'a whole scale, exact pixels')
+        else:
+            self.assertTrue(abs(w - bw) < 1 or abs(h - bh) < 1, 'fitted: the whole width or height')
+            self.assertAlmostEqual(w * 3, h * 4, delta=4)
+
+    def test_the_canvas_at_each_screen_size(self):
+        server = Server()
+        shots = os.environ.get('BOOTSHOW_SCREENS_DIR')
+        try:
+            for width, height in ((1366, 768), (1280, 800), (1920, 1080)):
+                with self.subTest(screen='%dx%d' % (width, height)):
+                    browser = Browser(width, height)
+                    try:
+                        placed = self.place(browser, server)
+                        self.check(placed)
+                        if shots:
+                            browser.driver.save_screenshot(os.path.join(shots, 'page-%dx%d.png' % (width, height)))
+                    finally:
+                        browser.close()
+            # A phone: Chromium's mobile emulation, three device pixels a CSS pixel.
+            browser = Browser(390, 844)
+            try:
+                browser.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                    'width': 390, 'height': 844, 'deviceScaleFactor': 3, 'mobile': True})
+                browser.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True})
+                placed = self.place(browser, server)
+                self.check(placed, 3)
+                self.assertAlmostEqual(placed[2], 390, delta=1, msg='the whole width')
+                if shots:
+                    browser.driver.save_screenshot(os.path.join(shots, 'page-390x844-mobile.png'))
+            finally:
+                browser.close()
+        finally:
+            server.close()
+
+
 class PageFiles(unittest.TestCase):
     def test_the_page_plays_from_a_local_folder(self):
         browser = Browser()
