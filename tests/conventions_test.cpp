@@ -86,7 +86,7 @@ TEST(Options, AValueThatIsMissingOrLooksLikeAnOptionIsRefused) {
         {"--record-scale=0", "bootshow: --record-scale: '0' is not a factor from 1 to 8\n"},
         {"--loop=yes", "bootshow: --loop takes no value\n"},
         // The first fault on the line is the one said.
-        {"--scale=0 --frobnicate", "bootshow: --scale: '0' is not a factor from 1 to 16\n"},
+        {"--scale=0 --frobnicate", "bootshow: --scale: '0' is not integer, fit or a factor from 1 to 16\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
