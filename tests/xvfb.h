@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -55,6 +56,7 @@ inline pid_t startxvfb(std::string& display, const char* screen = "1600x1200x24"
         if (pipe(fds) != 0) return -1;
         pid_t pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that crashes or times out leaves no server behind
             dup2(fds[1], 3);
             int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1), dup2(devnull, 2);

@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -234,6 +235,7 @@ protected:
     pid_t plymouthasks(const std::string& args, const std::string& file) {
         pid_t pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             execlp("sh", "sh", "-c", ("exec plymouth " + args + " >" + file).c_str(), nullptr);
             _exit(127);
         }
@@ -275,6 +277,7 @@ private:
     pid_t spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null", bool daemon = false) {
         pid_t pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that crashes or times out leaves no daemon behind
             setenv("DISPLAY", display_.c_str(), 1);
 #ifdef BOOTSHOW_SANITIZER_RUNTIMES
             if (daemon) {
