@@ -308,6 +308,10 @@
 
   // ---- the control row ------------------------------------------------------
 
+  // Whatever control was used, the keys go to the show again (Space would
+  // untick the box it left focused).
+  $('bar').addEventListener('click', () => keybox.focus({preventScroll: true}));
+
   // Restart takes the options of the row, and the address says them too
   // (before the first machine has named its words, the address stays).
   $('restart').addEventListener('click', () => {

@@ -297,6 +297,19 @@ class Controls(PageCase):
         self.browser.driver.find_element('id', 'replay').click()
         self.browser.wait('return window.__pictures.length > 300 && bootshow.status === 2', 30, 'the replay')
 
+    def test_keys_reach_the_show_again_after_a_control_is_used(self):
+        self.load(opts='/W')  # in real time the start screen waits for the key
+        self.browser.wait('return bootshow.firstpicture !== null', 30, 'the start screen')
+        self.assertEqual(self.browser.driver.find_element('id', 'optB').find_element('xpath', '..').text,
+                         'Swap red and blue (/B)')
+        self.browser.js('window.__keys = []')
+        box = self.browser.driver.find_element('id', 'optB')
+        box.click()
+        ActionChains(self.browser.driver).send_keys(' ').perform()
+        self.browser.wait('return window.__keys.length >= 1', 5, 'the space key')
+        self.assertEqual(self.browser.js('return window.__keys'), [[32]])
+        self.assertTrue(box.is_selected(), 'the space did not untick the box')
+
     def test_the_row_shows_the_words_the_show_reads_and_keeps_k1_and_k2_apart(self):
         # As the show reads them: any first character, either case, the last /K wins, /K3 and /x nothing.
         self.load(clock='virtual', opts='-b xk1 /K2 /K3 /x /w', keys='600: ')
