@@ -526,7 +526,11 @@ TEST(VideoOutputs, ASignalEndsAnAnimatedPngsLongHoldAtOnce) {
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"run.apng", "stderr"}));
     ApngTiming apng = apngtiming(path);
     EXPECT_TRUE(apng.numbered);
-    EXPECT_GT(apng.delays.size(), 100u) << "the hold in frames of the longest delay";
+    // The hold in frames of the longest delay (a second's run makes hours of them), then the rest.
+    size_t longest = std::count_if(apng.delays.begin(), apng.delays.end(),
+                                   [](auto d) { return uint64_t(d.first) * 60 == uint64_t(d.second) * 65535; });
+    EXPECT_GE(longest, 3u);
+    EXPECT_GE(longest + 4, apng.delays.size()) << "the mode set's black, the start screen's, the rest";
     fs::remove_all(dir);
 }
 
