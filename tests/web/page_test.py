@@ -417,6 +417,13 @@ class PageFiles(unittest.TestCase):
         browser.open('file://%s/index.html?clock=virtual&opts=/K2' % pagetest.PAGE)
         self.assertEqual(browser.wait('return window.bootshow && bootshow.status', 30, 'the run to end'), 2)
         self.assertIsNotNone(browser.js('return bootshow.picture()'))
+        # A link to it shows a title, a line and an icon.
+        head = browser.js("""return [document.querySelector('meta[property="og:title"]').content,
+                                     document.querySelector('meta[property="og:description"]').content,
+                                     document.querySelector('link[rel="icon"]').href]""")
+        self.assertEqual(head[0], 'Quarn Operating System: the start-up show')
+        self.assertTrue(head[1])
+        self.assertTrue(head[2].startswith('data:image/svg+xml,'))
 
     def test_the_password_is_in_no_file_of_the_page(self):
         pw = pagetest.password()
