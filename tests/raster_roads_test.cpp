@@ -331,7 +331,11 @@ Call randomarc(Calls& c) {
     call.a[1] = (int16_t)(c.chance(80) ? c.pick(-50, 530) : c.y(true));
     call.a[6] = (int16_t)c.chance(40);
     for (int i = 2; i < 4; i++) call.a[i] = (int16_t)(call.a[6] ? c.pick(-128, 128) : c.pick(-6434, 6434));
-    call.a[4] = (int16_t)(c.chance(70) ? rout - c.pick(0, 6) : c.pick(-2, rout));
+    // arcthick takes 0 <= rin <= rout: a negative inner radius reaches rows
+    // beyond its tables (a write past the span table's end that the
+    // sanitizer build stopped at), which the show never asks.
+    int rin = c.chance(70) ? rout - c.pick(0, 6) : c.pick(-2, rout);
+    call.a[4] = (int16_t)std::clamp(rin, 0, (int)rout);
     call.a[5] = rout;
     return call;
 }
