@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <thread>
 
 #include "common/status.h"
@@ -38,6 +40,17 @@ long preemptions() {
     return u.ru_nivcsw;
 }
 
+// Nanoseconds this thread has waited for a CPU while it could run: a sleep
+// whose wake-up a busy machine delays counts here, though it is no preemption.
+uint64_t waitedforcpu() {
+    unsigned long long ran = 0, waited = 0;
+    if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(f, "%llu %llu", &ran, &waited) != 2) waited = 0;
+        std::fclose(f);
+    }
+    return waited;
+}
+
 class RealTime : public ::testing::Test {
 protected:
     void boot(const std::string& keys = "") {
@@ -61,12 +74,14 @@ TEST_F(RealTime, RetraceWaitsSleepAndCountEveryRetrace) {
     // The machine's clock runs on while the test's thread is off the CPU
     // between two polls: taken off for a frame (a loaded machine), the program
     // misses a retrace, as a program on a real PC would. Such a measurement is
-    // taken again.
+    // taken again: held off by a preemption, or by a wake-up that waited for a
+    // busy CPU (a voluntary switch, which the preemptions do not count).
     for (int attempt = 1;; attempt++) {
         bootshow::vsync();  // a slow start-up (a sanitizer build, a loaded machine) may span a retrace
         uint32_t first = vpc::machine.retraces;
         uint32_t reads = vpc::machine.stats.portreads;
         long preempted = preemptions();
+        uint64_t waited = waitedforcpu();
         auto start = Clock::now();
         // A late wake-up leaves the machine's clock behind the monotonic one;
         // the quiet waits make that lag up, so the 30 retraces may take that
@@ -74,7 +89,8 @@ TEST_F(RealTime, RetraceWaitsSleepAndCountEveryRetrace) {
         double lagbefore = double(host_->lag()) / 1e9;
         bootshow::waitvsync(30);
         double wall = since(start);
-        if (preemptions() != preempted && attempt < 20) continue;
+        bool heldoff = preemptions() != preempted || waitedforcpu() - waited > 50000;
+        if (heldoff && attempt < 20) continue;
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         EXPECT_EQ(vpc::machine.retraces, first + 30);
         // A spinning wait reads the port millions of times; a sleeping one a few times an edge.
