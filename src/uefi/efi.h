@@ -1,7 +1,7 @@
 // The firmware as this application sees it: the system table, the boot
-// services and the few protocols it opens, declared as the UEFI
-// specification lays them out (x64, the Microsoft calling convention that
-// the target gives every function). Only what the application calls has a
+// services and the few protocols it opens, declared with the layout the
+// firmware gives them (x64, the Microsoft calling convention that the target
+// gives every function). Only what the application calls has a
 // type; the other entries keep their place as opaque pointers.
 #pragma once
 
