@@ -56,7 +56,7 @@ if(TARGET GTest::gtest)
   if(NOT BOOTSHOW_SPLASH_DAEMON_TESTS)
     list(REMOVE_ITEM SPLASH_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/splash/plymouth_test.cpp)
   endif()
-  add_executable(bootshow_splash_tests ${SPLASH_TEST_SOURCES} src/common/virtualhost.cpp)
+  add_executable(bootshow_splash_tests ${SPLASH_TEST_SOURCES} src/common/virtualhost.cpp src/common/messages.cpp)
   target_link_libraries(bootshow_splash_tests PRIVATE bootshow_splash_code GTest::gtest GTest::gtest_main
     X11::X11 PkgConfig::PLYMOUTH ${CMAKE_DL_LIBS})
   target_include_directories(bootshow_splash_tests PRIVATE ${CMAKE_SOURCE_DIR})

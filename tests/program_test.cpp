@@ -115,7 +115,7 @@ TEST(Program, AScreenshotNamedForAnotherFormatIsRefused) {
 TEST(Program, HelpNamesEveryOptionAndStatus) {
     std::string help = host::helptext();
     for (const char* word : {"--headless", "--frames=DIR", "--keys=SCRIPT", "--adapter=PROFILE", "--refresh=HZ",
-                             "--record=FILE", "--record-scale=N", "--loop", "--screenshot=FILE.png", "--scale=integer|fit|N", "--record-hold=SECONDS", "--exit-at-end",
+                             "--record=FILE", "--record-scale=N", "--loop", "--screenshot=FILE.png", "--scale=integer|fit|N", "--record-hold=SECONDS", "--exit-at-end", "--quiet-screen",
                              "--fullscreen", "--version", "-h, --help", ".apng", ".mp4", ".webm", ".mkv",
                              "{F1}", "\\xHH", "Exit status", "64"})
         EXPECT_NE(help.find(word), std::string::npos) << word;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/messages.h"
 #include "common/status.h"
 
 namespace common {
@@ -45,9 +46,7 @@ void VirtualHost::watchdog() {
     if ((holding_ || keywait) && t_ - since >= kPatience) end(keywait && atfinalwait() ? kStatusDone : kStatusStopped);
 }
 
-// Every wait for a key begins with a flush of the queue: the start screen's
-// (/W) first, then the final key's; the author prompt flushes again.
-void VirtualHost::endwellatfinalwait(const bootshow::Options& o) { finalflushes_ = o.leave ? 0 : o.start ? 2 : 1; }
+void VirtualHost::endwellatfinalwait(const bootshow::Options& o) { finalflushes_ = keywaits(o.start, o.leave).finalkey; }
 
 bool VirtualHost::atfinalwait() const { return finalflushes_ && !holding_ && vpc::keyflushes() == finalflushes_; }
 

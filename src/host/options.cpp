@@ -64,6 +64,7 @@ const Option kOptions[] = {
     {"headless", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.headless = true; }},
     {"fullscreen", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.fullscreen = true; }},
     {"exit-at-end", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.exitatend = true; }},
+    {"quiet-screen", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.quietscreen = true; }},
     {"loop", nullptr, [](HostOptions& o, const std::string&, std::string&) { return o.loop = true; }},
     {"frames", "DIR", [](HostOptions& o, const std::string& v, std::string&) { return o.frames = v, true; }},
     {"record", "FILE",
@@ -260,6 +261,9 @@ Options of this program (those with a value as --name=VALUE or --name VALUE):
   --exit-at-end       the window closes as the show ends, after /K2 too
                       (without it the banner of /K2 stays in the window
                       until a key or its close, then the status is 2)
+  --quiet-screen      no messages over the window's picture ("Paused",
+                      "Saved bootshow-0001.png", "Press a key", the
+                      full-screen hint)
   --vsync=on|off|auto present the pictures at the display's vertical sync
                       (auto, the default: where the desktop renders in
                       hardware)

@@ -17,6 +17,7 @@ struct HostOptions {
     bool help = false, version = false;
     bool headless = false, fullscreen = false;
     bool exitatend = false;  // the window closes as the show ends, after /K2 too
+    bool quietscreen = false;  // no messages over the window's picture
     std::string frames, record, screenshot;
     RecordFormat recordformat = RecordFormat::gif;
     uint32_t recordscale = 1;  // for the recording and the screenshot
