@@ -1,6 +1,6 @@
 #include "host/formats.h"
 
-#include "host/lists.h"
+#include "common/lists.h"
 
 namespace host {
 
@@ -11,7 +11,7 @@ std::string extensionsof(const FormatRow& row) {
     std::vector<std::string> names;
     for (const char* e : row.extensions)
         if (e) names.push_back(e);
-    return alternatives(names);
+    return common::alternatives(names);
 }
 
 // An article by the first letter: "a GIF", "an animated PNG".
@@ -26,14 +26,14 @@ std::string formatnames(Maker maker) {
     std::vector<std::string> names;
     for (const FormatRow& row : kRecordFormats)
         if (row.maker == maker) names.push_back(row.container ? std::string(row.name) + " (" + row.container + ")" : row.name);
-    return commalist(names);
+    return common::commalist(names);
 }
 
 std::string loopingformats(bool articles) {
     std::vector<std::string> names;
     for (const FormatRow& row : kRecordFormats)
         if (row.loops) names.push_back(articles ? witharticle(row.name) : row.name);
-    return alternatives(names);
+    return common::alternatives(names);
 }
 
 std::string formathelp() {
@@ -43,14 +43,14 @@ std::string formathelp() {
         if (&row == kRecordFormats) what = "also a name without one";
         items.push_back(extensionsof(row) + " (" + what + ")");
     }
-    return commalist(items);
+    return common::commalist(items);
 }
 
 std::string formatchoices() {
     std::vector<std::string> items;
     for (const FormatRow& row : kRecordFormats)
         items.push_back(extensionsof(row) + (row.container ? std::string(" (") + row.name + ")" : ""));
-    return "FILE" + commalist(items);
+    return "FILE" + common::commalist(items);
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/printable.h"
+#include "common/showwords.h"
 #include "common/status.h"
 #include "control/main.h"
 #include "host/ending.h"
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    for (const std::string& warning : host::ignoredwords(o.system)) say(warning);
+    for (const std::string& warning : common::ignoredwords(o.system)) say(warning);
     if (o.loop && !o.record.empty() && !host::formatrow(o.recordformat).loops)
         say("--loop is for " + host::loopingformats(true) + ": the video plays once");
 

@@ -37,9 +37,6 @@ struct HostOptions {
 // value, "-h" for --help. False with a one-line error (the first fault on
 // the line) when an option or value is bad, unless --help is asked for too.
 bool parseoptions(int argc, char** argv, HostOptions& o, std::string& error);
-// One line for every word of the system's arguments that its option scan
-// ignores, or reads only in part ("/x", "/K3", "/BW").
-std::vector<std::string> ignoredwords(const std::vector<std::string>& system);
 // --record's format for path's extension (in either case), the GIF for a
 // name without one; false, with a one-line error naming the formats there
 // are, for any other extension.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace common {
 
 // "a, b, c".
 inline std::string commalist(const std::vector<std::string>& items) {
@@ -20,4 +20,4 @@ inline std::string alternatives(const std::vector<std::string>& items) {
     return text;
 }
 
-}  // namespace host
+}  // namespace common
