@@ -25,6 +25,7 @@
 #include "host/window/sdlwindow.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
+#include "tests/waitfor.h"
 #include "tests/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -239,15 +240,6 @@ private:
     std::string display_;
     Display* dpy_ = nullptr;
 };
-
-bool waitfor(double seconds, const std::function<bool()>& done) {
-    auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    return done();
-}
 
 // The window shows the picture, each pixel as a scale x scale block.
 bool shows(const std::vector<uint32_t>& window, int width, int height, const Rgb& picture, int scale) {
