@@ -27,6 +27,7 @@
 
 #include "splash/band.h"
 #include "tests/splash/reference.h"
+#include "tests/waitfor.h"
 #include "tests/xvfb.h"
 
 namespace fs = std::filesystem;
@@ -39,17 +40,9 @@ namespace {
 constexpr int kWidth = 1600, kHeight = 1200;  // the X screen, and Plymouth's display on it
 constexpr int kScale = 2, kLeft = 160, kTop = 120;
 // How far a picture on the screen may be from the one its time asks for, in
-// retraces: the X server's paint and the grab come after the picture.
+// retraces: the daemon's loop, GTK's paint and the X server come after the
+// picture (the grab is timed from both its ends).
 constexpr int kRetraceSlack = 30;
-
-bool waitfor(double seconds, const std::function<bool()>& done) {
-    auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
 
 int sh(const std::string& cmd) {
     int status = std::system(cmd.c_str());
@@ -386,27 +379,47 @@ TEST_F(PlymouthRun, TheStartScreenThenTheShowInRealTimeAndTheBannerHeldUntilQuit
     ASSERT_TRUE(screenshows(startscreen, 20)) << "the start screen";
 
     // After the space key every picture on the screen is one of the show's,
-    // the one its time since the key asks for, within the slack.
-    std::map<Rgb, uint32_t> byrgb;  // the show's pictures after the key, and their retraces
-    for (const Numbered& n : ref)
-        if (n.retrace > 30) byrgb.emplace(n.rgb, n.retrace);
+    // the one its time since the key asks for, within the slack. A picture
+    // stands from its retrace until the next one's: any moment of that span
+    // is its time (the picture of retrace 336 stands until 367).
+    struct Span {
+        uint32_t first, last;
+    };
+    std::map<Rgb, std::vector<Span>> byrgb;  // the show's pictures after the key, and the retraces they stand
+    for (size_t i = 0; i < ref.size(); i++)
+        if (ref[i].retrace > 30) byrgb[ref[i].rgb].push_back({ref[i].retrace, i + 1 < ref.size() ? ref[i + 1].retrace - 1 : UINT32_MAX});
+    // The key goes in somewhere within xdotool's run, and a grab holds the
+    // screen of some moment within it (under load a grab takes most of a
+    // second): the show's time since the key at that moment lies between
+    // the grab's start less the key's latest moment and the grab's end less
+    // the key's earliest. Timed from either end alone, a slow grab or a slow
+    // xdotool would put a picture that came in time outside the slack.
+    auto beforekey = Clock::now();
     key("key space");
-    auto t0 = Clock::now();
+    auto afterkey = Clock::now();
+    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     uint32_t last = 0;
     int seen = 0;
     while (true) {
+        auto grabstart = Clock::now();
         std::vector<uint32_t> screen = grab();
-        double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+        auto grabend = Clock::now();
+        double soonest = seconds(grabstart - afterkey), latest = seconds(grabend - beforekey);
+        double elapsed = seconds(grabend - afterkey);
         if (shows(screen, banner)) break;
         ASSERT_LT(elapsed, 60) << "the banner did not come";
         auto match = byrgb.find(pictureon(screen));
         if (match == byrgb.end()) continue;  // a grab in the middle of a paint
-        int expected = 31 + int(elapsed * 60);
-        uint32_t retrace = match->second;
-        EXPECT_GE(retrace, last) << "the pictures come in the show's order";
-        EXPECT_LE(std::abs(int(retrace) - expected), kRetraceSlack + int(elapsed))
-            << "picture of retrace " << retrace << " at " << elapsed << " s after the key";
-        last = std::max(last, retrace);
+        int slack = kRetraceSlack + int(elapsed);
+        int64_t from = 31 + int64_t(soonest * 60) - slack, to = 31 + int64_t(latest * 60) + slack;
+        // Of the spans of a picture that the show makes more than once, the one nearest that time.
+        auto off = [&](const Span& s) { return std::max<int64_t>({0, int64_t(s.first) - to, from - int64_t(s.last)}); };
+        const Span& span = *std::min_element(match->second.begin(), match->second.end(),
+                                             [&](const Span& a, const Span& b) { return off(a) < off(b); });
+        EXPECT_GE(span.first, last) << "the pictures come in the show's order";
+        EXPECT_EQ(off(span), 0) << "picture of retraces " << span.first << " to " << span.last << " grabbed from " << soonest
+                                << " to " << latest << " s after the key, when its retrace was " << from << " to " << to;
+        last = std::max(last, span.first);
         seen++;
     }
     EXPECT_GE(seen, 3) << "pictures of the emblem seen on the way";
