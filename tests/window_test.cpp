@@ -97,8 +97,8 @@ TEST(WindowScale, LargestIntegerScaleThatFits) {
 class XServer {
 public:
     // With wm, openbox manages the screen (tests/openbox.xml: no bindings of its own).
-    bool start(std::string& error, bool wm = false, const char* screen = "1600x1200x24") {
-        pid_ = startxvfb(display_, screen);
+    bool start(std::string& error, bool wm = false, const char* screen = "1600x1200x24", int niceness = 0) {
+        pid_ = startxvfb(display_, screen, niceness);
         if (display_.empty()) return error = "Xvfb did not start (tools/install-deps test installs it)", false;
         // A window that goes away between two requests is no failure of ours.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -517,10 +517,7 @@ TEST_F(WindowRun, AfterK2TheBannerStaysUntilAKeyOrTheClose) {
     ASSERT_FALSE(f.empty());
     const Rgb& banner = f.back().rgb;
     const std::string ended = "bootshow: ended with status 2 (any key or close)";
-    // (The window's close ends the wait too; under load a close sometimes
-    // meets an X error in SDL's teardown, an end of its own, so the close is
-    // not tried here.)
-    for (const char* how : {"key"}) {
+    for (const char* how : {"key", "close"}) {
         SCOPED_TRACE(how);
         Program run({"DISPLAY=" + x_.display()}, "--scale=1 --record=" + dir_ + "/run.gif /k2", dir_ + "/stderr");
         ASSERT_TRUE(waitfor(40, [&] { Window w = x_.findwindow(); return w && x_.title(w) == ended; }));
@@ -540,6 +537,42 @@ TEST_F(WindowRun, AfterK2TheBannerStaysUntilAKeyOrTheClose) {
     Program run({"DISPLAY=" + x_.display()}, "--scale=1 --exit-at-end /k2", dir_ + "/stderr");
     EXPECT_EQ(run.wait(40), common::kStatusBanner);
     EXPECT_EQ(x_.findwindow(), 0u);
+}
+
+// SDL wakes its own wait for events (the /K2 window's, a pause's) with an
+// event sent to the window on a second connection. A server that took it
+// after the window's destruction on the first reported BadWindow of
+// X_SendEvent at SDL_Quit, where Xlib's own handler was back: its report,
+// and status 1 instead of the run's. A server slowed down while the machine
+// is busy (./test's ctest) takes them in that order in a third of the runs.
+TEST(WindowClose, TheRunEndsWithItsStatusAndNoReportWhenTheServerIsBehind) {
+    XServer x;
+    std::string error;
+    ASSERT_TRUE(x.start(error, false, "1600x1200x24", 19)) << error;
+    std::string dir = scratchdir("windowclose");
+    struct Case {
+        const char* args;
+        const char* title;  // the window waits so
+        int status;
+    } cases[] = {
+        {"--refresh=1000 /k2", "bootshow: ended with status 2 (any key or close)", common::kStatusBanner},
+        {"/w", "bootshow: paused", common::kStatusClosed},
+    };
+    for (int round = 0; round < 4; round++) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.args) + ", round " + std::to_string(round));
+            Program run({"DISPLAY=" + x.display()}, std::string("--scale=1 ") + c.args, dir + "/stderr");
+            if (std::string(c.title) == "bootshow: paused") {
+                ASSERT_TRUE(waitfor(20, [&] { Window w = x.findwindow(); return w && x.title(w) == "bootshow: waiting for a key"; }));
+                ASSERT_EQ(sh("DISPLAY=" + x.display() + " xdotool windowfocus --sync " + std::to_string(x.findwindow()) + " key Pause"), 0);
+            }
+            ASSERT_TRUE(waitfor(20, [&] { Window w = x.findwindow(); return w && x.title(w) == c.title; }));
+            x.closewindow(x.findwindow());
+            EXPECT_EQ(run.wait(10), c.status);
+            EXPECT_EQ(readfile(dir + "/stderr"), "");
+        }
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(WindowRun, SignalsEndTheRunWithCompleteOutputs) {

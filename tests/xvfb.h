@@ -48,8 +48,9 @@ inline void stopxvfb(pid_t pid);
 // 20 seconds. -noreset: a server that resets whenever its last client leaves
 // turns away the clients that come meanwhile (on a loaded machine with many
 // servers, one in ten); a server that names a display it does not serve is
-// stopped, and another started.
-inline pid_t startxvfb(std::string& display, const char* screen = "1600x1200x24") {
+// stopped, and another started. niceness slows the server where the
+// machine is busy, for a test of what a server behind its clients does.
+inline pid_t startxvfb(std::string& display, const char* screen = "1600x1200x24", int niceness = 0) {
     display.clear();
     for (int attempt = 0; attempt < 5; attempt++) {
         int fds[2];
@@ -57,6 +58,7 @@ inline pid_t startxvfb(std::string& display, const char* screen = "1600x1200x24"
         pid_t pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that crashes or times out leaves no server behind
+            if (niceness && nice(niceness) == -1) _exit(127);
             dup2(fds[1], 3);
             int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1), dup2(devnull, 2);

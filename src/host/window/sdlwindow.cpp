@@ -29,6 +29,7 @@ static bool envset(const char* name) {
 static void (*onlost)(const std::string& why);  // the program's, from the window's settings
 static bool lost = false;                       // the display is lost to the run: SDL must not touch it
 static unsigned long ownwindow = 0;             // the X window of the open window, 0 when none
+static unsigned long closedwindow = 0;          // the X window the program destroyed last
 
 // The display is lost to the run: it ends here, through the program's
 // ending, which finishes the outputs and touches the display no more.
@@ -64,6 +65,12 @@ std::string protocolerror(Display* dpy, int code, int request, int minor, unsign
 // its own while it tries what may fail). Xlib's own prints a six-line
 // report and ends the process with status 1; SDL's passes it on to that.
 static int requestrefused(Display* dpy, XErrorEvent* e) {
+    // A request that named the window after the program destroyed it lost
+    // nothing: SDL wakes its own event wait with an event sent to the window
+    // on a second connection, which the server may take after the window's
+    // destruction on the first, and the error then comes at SDL_Quit.
+    bool gone = e->error_code == BadWindow || e->error_code == BadDrawable;
+    if (gone && closedwindow != 0 && e->resourceid == closedwindow) return 0;
     losedisplay(protocolerror(dpy, e->error_code, e->request_code, e->minor_code, e->resourceid));
 }
 
@@ -85,6 +92,10 @@ bool startdesktop(std::string& why) {
     if (!x11 && !wayland) return false;
     // Only the display the environment names: another probe would print its own complaints.
     if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
+    // Before SDL's start: SDL keeps the handler it finds and puts it back at
+    // SDL_Quit, before it closes its connections, whose last errors then
+    // come to this one instead of Xlib's (a six-line report and status 1).
+    if (x11) XSetErrorHandler(requestrefused);
     // Ctrl-C and SIGTERM are the program's own (host/signals.h), not a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's own pixels where the system has them (X11's shared memory)
@@ -323,6 +334,7 @@ void SdlWindow::close() {
     sharptexture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    closedwindow = ownwindow;
     ownwindow = 0;
     surface_ = nullptr;
 }
