@@ -836,7 +836,8 @@ TEST_F(ManagedWindowRun, PauseFreezesThePictureAndTheShowGoesOnWhereItStopped) {
 
     // The same pictures as the headless run, in the same order, none lost
     // and none added, and the clock stood still: the picture after the
-    // frozen one came a few retraces after it, not 90.
+    // frozen one came as many retraces after it as in the headless run (a
+    // picture may stand for 30 there), give or take a few, not 90 more.
     std::vector<NumberedFrame> got = readframes(dir_ + "/frames");
     ASSERT_EQ(got.size(), ref.size());
     size_t at = got.size();
@@ -845,7 +846,8 @@ TEST_F(ManagedWindowRun, PauseFreezesThePictureAndTheShowGoesOnWhereItStopped) {
         if (got[i].rgb == Rgb(frozen.begin(), frozen.end())) at = i;
     }
     ASSERT_LT(at + 1, got.size()) << "the frozen picture is one of the show's, not its last";
-    EXPECT_LT(got[at + 1].retrace - got[at].retrace, 30u);
+    EXPECT_LT(got[at + 1].retrace - got[at].retrace, ref[at + 1].retrace - ref[at].retrace + 29)
+        << "the frozen picture is that of retrace " << ref[at].retrace << " of the headless run";
 }
 
 // A window destroyed by another client (xdotool windowclose) met Xlib's own
