@@ -1,7 +1,8 @@
 # The page (src/web): when emscripten is here, `cmake --build` also makes
 # build/web/ (index.html, page.js and bootshow.js with the WebAssembly in
-# it). src/web/CMakeLists.txt is a project of its own, configured with
-# emcmake, so that the native configure stays as it is without emscripten.
+# it, and banner.png, the picture of a link to it). src/web/CMakeLists.txt
+# is a project of its own, configured with emcmake, so that the native
+# configure stays as it is without emscripten.
 # It takes the tables generated here: the same author digest as the native
 # program, the glyphs of the system's own text, and the Shift-JIS table.
 option(BOOTSHOW_WEB "Build the page when emscripten is found" ON)
@@ -34,6 +35,17 @@ add_custom_command(
   COMMENT "Glyph tables of the system's text, for the page"
   VERBATIM)
 add_custom_target(web_generated DEPENDS ${BOOTSHOW_GENERATED_DIR}/sjistable.cpp ${BOOTSHOW_GENERATED_DIR}/webglyphs.cpp)
+
+# The picture of a link to the page (og:image): the banner, as the native
+# program leaves it at the final key, every pixel 2 x 2 (1280 x 960, 15 KB).
+add_custom_command(
+  OUTPUT ${WEB_OUT}/banner.png
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_OUT}
+  COMMAND bootshow --headless --record-scale=2 --screenshot=${WEB_OUT}/banner.png
+  DEPENDS bootshow
+  COMMENT "The banner for the page's link preview"
+  VERBATIM)
+add_custom_target(web_banner ALL DEPENDS ${WEB_OUT}/banner.png)
 
 include(ExternalProject)
 # A list goes through the configure command with , between its items.
@@ -70,7 +82,7 @@ bootshow_needs(_bootshow_pagetests "the tests of the page (web_*)"
 if(NOT _bootshow_pagetests)
   return()
 endif()
-foreach(case PageFiles VirtualPictures RealTime Address KeyBytes Controls Screens)
+foreach(case PageFiles VirtualPictures RealTime Address KeyBytes Controls EndCard Messages PhoneKeyboard Screens)
   add_test(NAME web_${case} COMMAND ${BOOTSHOW_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/web/page_test.py -v ${case})
   set_tests_properties(web_${case} PROPERTIES TIMEOUT 300 ENVIRONMENT
     "BOOTSHOW_BUILD=${CMAKE_BINARY_DIR};BOOTSHOW_CHROMIUM=${BOOTSHOW_CHROMIUM};BOOTSHOW_CHROMEDRIVER=${BOOTSHOW_CHROMEDRIVER}")

@@ -4,17 +4,22 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/keys.h"
+#include "common/messages.h"
 #include "common/settings.h"
+#include "common/showwords.h"
+#include "common/sjis.h"
 #include "common/status.h"
 #include "control/main.h"
 #include "web/hosts.h"
 #include "web/screen.h"
-#include "common/sjis.h"
 
 namespace {
 
@@ -27,6 +32,7 @@ struct Settings {
     uint32_t scale = 0;  // the largest whole scale; 0: as large as fits
     common::ScaleMode scalemode = common::ScaleMode::automatic;
     bool virtualclock = false;
+    bool quietscreen = false;  // no messages over the picture
 };
 
 Settings settings;
@@ -70,6 +76,16 @@ const Parameter kParameters[] = {
          error = "clock: '" + value + "' is neither virtual nor real";
          return false;
      }},
+    // --quiet-screen: "?quiet-screen" alone, or with on or off.
+    {"quiet-screen",
+     [](Settings& s, const std::string& value) {
+         if (value.empty() || value == "on" || value == "off") {
+             s.quietscreen = value != "off";
+             return true;
+         }
+         error = "quiet-screen: '" + value + "' is neither on nor off";
+         return false;
+     }},
 };
 
 const Parameter* parameter(const std::string& name) {
@@ -96,9 +112,32 @@ constexpr int kLongestParameter = 65536;
     host->end(bootshow::main(int(argv.size() - 1), argv.data()) & 0xFF);
 }
 
+// What the show reads of its arguments.
+bootshow::Options showoptions() {
+    std::vector<char*> argv;
+    for (std::string& a : settings.args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return bootshow::scanoptions(int(argv.size() - 1), argv.data());
+}
+
+// The messages over the picture, on the page's wall clock (ms, as
+// performance.now gives it), and what they watch of the run: the real-time
+// host's waits for a key, and which of them the user is to end.
+common::Messages messages;
+const common::RealTimeHost* realtimehost = nullptr;
+common::KeyWaits keywaits{};
+double nextmessage = INFINITY;  // ms
+
+uint64_t ns(double ms) { return ms > 0 ? uint64_t(ms * 1e6) : 0; }
+
+// The page leaves full screen with the browser's own key, Escape, or with
+// Alt+Enter as the window does; F11 is the browser's.
+constexpr char kPageFullScreenText[] = "Full screen: Alt+Enter or Esc to leave";
+
 template <class PageHostKind>
 [[noreturn]] void poweron() {
     static PageHostKind host(settings.keys);  // lives as long as the page's machine
+    if constexpr (std::is_base_of_v<common::RealTimeHost, PageHostKind>) realtimehost = &host;
     vpc::reset(settings.adapter, &host, settings.refresh);
     host.typeearlykeys();  // the keys of retrace 0 wait in the queue from power-on
     run(&host, settings.args);
@@ -112,7 +151,15 @@ int typed(const std::string& bytes) {
 }
 
 char keyname[16];
-int paintrect[4];  // left, top, right, bottom of the latest web_paint
+int paintrect[4];  // left, top, right, bottom of the latest web_paint or web_endcard
+
+// Paints the canvas's pixels the way given, and keeps the rectangle it changed.
+int painted(web::Screen::Paint (web::Screen::*how)(common::Rect&)) {
+    common::Rect r{};
+    web::Screen::Paint p = (web::screen.*how)(r);
+    paintrect[0] = r.left, paintrect[1] = r.top, paintrect[2] = r.right, paintrect[3] = r.bottom;
+    return p;
+}
 
 }  // namespace
 
@@ -149,16 +196,22 @@ EMSCRIPTEN_KEEPALIVE const char* web_optionwords() {
 // The option words that the system reads from opts, separated by spaces.
 EMSCRIPTEN_KEEPALIVE const char* web_options() {
     static std::string text;
-    std::vector<char*> argv;
-    for (std::string& a : settings.args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    bootshow::Options o = bootshow::scanoptions(int(argv.size() - 1), argv.data());
+    bootshow::Options o = showoptions();
     text.clear();
     for (int16_t i = 0; i < bootshow::kOptionWordCount; i++) {
         const bootshow::OptionWord& w = bootshow::kOptionWords[i];
         if (o.*w.field == w.value) text += (text.empty() ? "" : " ") + std::string(w.name);
     }
     return text.c_str();
+}
+
+// The command line's warnings for the words of opts that the show ignores
+// or reads only in part, in one line ("" for none).
+EMSCRIPTEN_KEEPALIVE const char* web_warnings() {
+    static std::string line;
+    line.clear();
+    for (const std::string& w : common::ignoredwords(settings.args)) line += (line.empty() ? "" : "; ") + w;
+    return line.c_str();
 }
 
 // The exit statuses that the page tells apart (common/status.h), by name, as JSON.
@@ -188,6 +241,8 @@ EMSCRIPTEN_KEEPALIVE int web_virtual() { return settings.virtualclock; }
 
 // Powers the machine on and runs the system; never comes back (web_end).
 EMSCRIPTEN_KEEPALIVE void web_run() {
+    bootshow::Options o = showoptions();
+    keywaits = common::keywaits(o.start, o.leave);
     if (settings.virtualclock) poweron<web::VirtualPageHost>();
     poweron<web::PageHost>();
 }
@@ -206,14 +261,16 @@ EMSCRIPTEN_KEEPALIVE int web_typekey() {
 // that takes a string may come while the machine sleeps (its stack is away).
 EMSCRIPTEN_KEEPALIVE char* web_keyname() { return keyname; }
 
-// The canvas: web_paint brings the RGBA picture up to date and says how
-// (web::Screen::Paint); web_paintrect then holds left, top, right, bottom.
-EMSCRIPTEN_KEEPALIVE int web_paint() {
-    common::Rect r{};
-    web::Screen::Paint p = web::screen.paint(r);
-    paintrect[0] = r.left, paintrect[1] = r.top, paintrect[2] = r.right, paintrect[3] = r.bottom;
-    return p;
-}
+// The canvas: web_fit sizes it (width x height device pixels, the picture
+// fitted sharp; 0 x 0: the picture's own 640 x 480), false for a size the
+// page cannot draw. web_paint brings its RGBA pixels (web_rgba, web_width
+// a row) up to date and says how (web::Screen::Paint), web_endcard puts
+// the end card's dimmed picture there; web_paintrect then holds the left,
+// top, right and bottom of what changed.
+EMSCRIPTEN_KEEPALIVE int web_fit(int32_t width, int32_t height) { return web::screen.fit(width, height); }
+EMSCRIPTEN_KEEPALIVE int web_width() { return web::screen.width(); }
+EMSCRIPTEN_KEEPALIVE int web_paint() { return painted(&web::Screen::paint); }
+EMSCRIPTEN_KEEPALIVE int web_endcard() { return painted(&web::Screen::endcard); }
 EMSCRIPTEN_KEEPALIVE const int* web_paintrect() { return paintrect; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_rgba() { return web::screen.rgba(); }
 
@@ -227,5 +284,29 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_palette() {
     vpc::dacrgb(web::screen.dac(), "RGB", rgb);
     return rgb;
 }
+
+// The messages over the picture (common/messages.h): what the page does,
+// at now (ms of its wall clock), and the text to show at now ("" for
+// none), after which web_messagenext gives the time (ms) it may change
+// with no new note, Infinity for never. web_notesaved gives the file name
+// of the page's save number n.
+EMSCRIPTEN_KEEPALIVE void web_notepaused(int paused) { common::notepaused(messages, paused); }
+EMSCRIPTEN_KEEPALIVE const char* web_notesaved(double now, int n) {
+    static char name[32];
+    std::snprintf(name, sizeof name, "bootshow-%04d.png", n);
+    common::notesaved(messages, ns(now), name);
+    return name;
+}
+EMSCRIPTEN_KEEPALIVE void web_notefullscreen(double now, int full) { common::notefullscreen(messages, ns(now), full); }
+EMSCRIPTEN_KEEPALIVE const char* web_message(double now) {
+    messages.quiet = settings.quietscreen;
+    bool waiting = realtimehost && realtimehost->waitsforkey() && common::promptedwait(keywaits, vpc::keyflushes());
+    common::notekeywait(messages, ns(now), waiting);
+    common::Message which = common::currentmessage(messages, ns(now));
+    uint64_t next = common::nextmessagechange(messages, ns(now));
+    nextmessage = next == UINT64_MAX ? INFINITY : double(next) / 1e6;
+    return which == common::Message::fullscreen ? kPageFullScreenText : common::messagetext(messages, which);
+}
+EMSCRIPTEN_KEEPALIVE double web_messagenext() { return nextmessage; }
 
 }  // extern "C"

@@ -4,7 +4,9 @@ native program's runs and their PNG frames.
 
 The build folder comes from BOOTSHOW_BUILD (default: build)."""
 
+import base64
 import contextlib
+import fractions
 import functools
 import hashlib
 import http.server
@@ -232,15 +234,85 @@ def rgb(png, scale=1):
     return data, int(size[0]) * scale, int(size[1]) * scale
 
 
+def colours(pixels, dac, level=256):
+    """A picture's RGB bytes as a monitor shows its DAC levels (v as (v << 2) | (v >> 4)),
+    each byte scaled to level 256ths (rounded down) as the end card dims it."""
+    lut = [bytes(((((v << 2) | (v >> 4)) * level) >> 8) for v in dac[3 * i:3 * i + 3]) for i in range(256)]
+    return b''.join(lut[p] for p in pixels)
+
+
+def sharp(rgb, width, height):
+    """The 640 x 480 RGB bytes fitted to width x height by the sharp rule:
+    every pixel repeated k = ceil(size / 640 or 480) times along each axis,
+    then sampled at each result pixel's centre between two of those copies,
+    the weight of the second in 256ths (rounded half up); the blend of each
+    byte, x (256 - w) + y w over 256, rounded down, across then down."""
+    def axis(n, d):
+        k = -(-d // n)
+        taps = []
+        for i in range(d):
+            at = max(fractions.Fraction((2 * i + 1) * n * k, 2 * d) - fractions.Fraction(1, 2), 0)
+            copy = at.numerator // at.denominator
+            weight = int((at - copy) * 256 + fractions.Fraction(1, 2))
+            a, b = copy // k, min(copy + 1, n * k - 1) // k
+            if weight == 256:
+                a, weight = b, 0
+            taps.append((a, b if weight else a, weight))
+        return taps
+    cols, rows = axis(WIDTH, width), axis(HEIGHT, height)
+
+    def across(y):
+        """Picture row y fitted along x."""
+        line = rgb[y * WIDTH * 3:(y + 1) * WIDTH * 3]
+        return bytes(((line[3 * ca + c] * (256 - cw) + line[3 * cb + c] * cw) >> 8)
+                     for ca, cb, cw in cols for c in range(3))
+    out, fitted = bytearray(), {}
+    for a, b, w in rows:
+        top = fitted.setdefault(a, across(a))
+        if not w:
+            out += top
+        else:
+            below = fitted.setdefault(b, across(b))
+            out += bytes((x * (256 - w) + y * w) >> 8 for x, y in zip(top, below))
+    return bytes(out)
+
+
+# The canvas's pixels as RGB bytes (base64), its width and height.
+CANVAS_PIXELS = r'''
+const c = document.getElementById('canvas'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+const rgb = new Uint8Array(c.width * c.height * 3);
+for (let i = 0, k = 0; i < d.length; i += 4) { rgb[k++] = d[i]; rgb[k++] = d[i + 1]; rgb[k++] = d[i + 2]; }
+let s = '';
+for (let i = 0; i < rgb.length; i += 32768) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 32768));
+return [btoa(s), c.width, c.height];
+'''
+
+
+def canvaspixels(browser):
+    """The canvas's pixels as the page drew them: RGB bytes, width, height."""
+    data, width, height = browser.js(CANVAS_PIXELS)
+    return base64.b64decode(data), width, height
+
+
+def tap(browser, element_id):
+    """A finger's tap at the middle of an element (Chromium's touch emulation must be on)."""
+    x, y = browser.js('''const r = document.getElementById(arguments[0]).getBoundingClientRect();
+                         return [r.left + r.width / 2, r.top + r.height / 2];''', element_id)
+    browser.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': x, 'y': y}]})
+    browser.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+
 # The page side of the tests: every picture the page makes, with its SHA-1.
 RECORDER = r'''
 window.__pictures = [];
 window.__ids = [];
+window.__times = [];
 window.__keys = [];
 window.bootshow = {
   onpicture(n) {
     const p = bootshow.picture();
     window.__pictures.push([n, p]);
+    window.__times.push(performance.now());
     const i = window.__ids.length;
     window.__ids.push(null);
     if (!p) { window.__ids[i] = [n, null]; return; }
