@@ -26,6 +26,19 @@ if(NOT BOOTSHOW_EMCMAKE)
 endif()
 
 set(WEB_OUT ${CMAKE_BINARY_DIR}/web)
+# Where the page will be served from, so that a link to it names its picture
+# by a whole address, as link previews want (og:image, og:url); empty: the
+# picture beside the page, by its name.
+set(BOOTSHOW_WEB_URL "" CACHE STRING "The page's address when served (https://host/path/), for its link preview")
+set(_web_page_url "${BOOTSHOW_WEB_URL}")
+if(_web_page_url)
+  if(NOT _web_page_url MATCHES "^https?://[^ \t\"<>]+$")
+    message(FATAL_ERROR "BOOTSHOW_WEB_URL: '${_web_page_url}' is not an http:// or https:// address without spaces, quotes or angle brackets")
+  endif()
+  if(NOT _web_page_url MATCHES "/$")
+    string(APPEND _web_page_url "/")
+  endif()
+endif()
 
 # The page downloads only the glyphs that the system's text can draw.
 add_custom_command(
@@ -56,7 +69,7 @@ ExternalProject_Add(web
   CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${BOOTSHOW_NODE_PATH}
     ${BOOTSHOW_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR> -G ${CMAKE_GENERATOR}
     -DBOOTSHOW_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DBOOTSHOW_GENERATED_DIR=${BOOTSHOW_GENERATED_DIR}
-    -DBOOTSHOW_WEB_OUT=${WEB_OUT} -DBOOTSHOW_NODE_PATH=${BOOTSHOW_NODE_PATH}
+    -DBOOTSHOW_WEB_OUT=${WEB_OUT} -DBOOTSHOW_NODE_PATH=${BOOTSHOW_NODE_PATH} -DBOOTSHOW_PAGE_URL=${_web_page_url}
     -DBOOTSHOW_SYSTEM_DIRS=${_web_system_dirs}
   LIST_SEPARATOR ,
   INSTALL_COMMAND ""

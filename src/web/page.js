@@ -76,6 +76,7 @@
     stopclock('paused', on);
     $('pause').textContent = on ? 'Resume' : 'Pause';
     $('pause').setAttribute('aria-pressed', String(on));
+    $('pause').disabled = !!(run && run.ended);  // an ended run has no clock to stop
     if (run && run.mod && !run.failed) {
       run.mod._web_notepaused(on);
       look();

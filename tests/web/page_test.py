@@ -338,6 +338,7 @@ class Controls(PageCase):
         self.browser.wait('return window.__keys.length >= 1', 5, 'the space key')
         self.assertEqual(self.browser.js('return window.__keys'), [[32]])
         self.assertTrue(box.is_selected(), 'the space did not untick the box')
+        self.assertFalse(self.browser.driver.find_element('id', 'keyboard').is_displayed(), 'no touch screen')
 
     def test_the_row_shows_the_words_the_show_reads_and_keeps_k1_and_k2_apart(self):
         # As the show reads them: any first character, either case, the last /K wins, /K3 and /x nothing.
@@ -504,12 +505,21 @@ class Messages(PageCase):
 
     def test_full_screen_says_how_to_leave_it(self):
         self.load(clock='virtual', keys='600: ')
-        self.browser.driver.find_element('id', 'fullscreen').click()
-        self.browser.wait('return document.fullscreenElement', 10, 'full screen')
-        self.browser.wait("return !document.getElementById('onscreen').hidden", 5, 'the message')
-        self.assertEqual(self.onscreen(), 'Full screen: Alt+Enter or Esc to leave')
-        self.browser.js('document.exitFullscreen()')
-        self.browser.wait("return document.getElementById('onscreen').hidden", 5, 'the message to go')
+        def alt_enter():
+            ActionChains(self.browser.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        for way, enter, leave in (('the button', lambda: self.browser.driver.find_element('id', 'fullscreen').click(),
+                                   lambda: self.browser.js('document.exitFullscreen()')),
+                                  ('Alt+Enter', alt_enter, alt_enter)):
+            with self.subTest(way=way):
+                self.browser.js('window.__keys = []')
+                enter()
+                self.browser.wait('return document.fullscreenElement', 10, 'full screen')
+                self.browser.wait("return !document.getElementById('onscreen').hidden", 5, 'the message')
+                self.assertEqual(self.onscreen(), 'Full screen: Alt+Enter or Esc to leave')
+                leave()
+                self.browser.wait('return !document.fullscreenElement', 10, 'full screen left')
+                self.browser.wait("return document.getElementById('onscreen').hidden", 5, 'the message to go')
+                self.assertEqual(self.browser.js('return window.__keys'), [], 'the page\'s own keys reach no show')
 
     def test_quiet_screen_shows_none(self):
         self.load(opts='/W', **{'quiet-screen': ''})
