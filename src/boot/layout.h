@@ -116,14 +116,16 @@ struct State {
     uint16_t flushes;   // INT 21h AH = 0Ch calls so far
     uint16_t badcall;   // AX of the call that halted the machine
     uint16_t modesets;  // INT 10h AX = 4F02h calls done so far (the start of the show)
-    // With the layer's own retrace: the sync pulses begun so far, and those
-    // the program never saw since the first mode set (it fell behind the
-    // display by more than the layer makes up, as on a machine too slow for
-    // the show, or did not pace itself by it, as while it waits for a key),
-    // counting at its end those it was still behind by.
+    // With the layer's own retrace: the sync pulses begun so far, those the
+    // program never saw since the first mode set (it fell behind the display
+    // by more than the layer makes up, as on a machine too slow for the
+    // show, or did not pace itself by it, as while it waits for a key),
+    // counting at its end those it was still behind by, and the most it was
+    // behind by at once since the first mode set (1 for a program that keeps
+    // up: the pulse under way).
     uint16_t pulses;
     uint16_t lostpulses;
-    uint16_t reserved;
+    uint16_t mostbehind;
 };
 #pragma pack(pop)
 static_assert(sizeof(State) == 20 && offsetof(State, modesets) == 12, "the state record's layout");

@@ -158,21 +158,30 @@ constexpr uint32_t kLineCounts = 420000, kLinesPer = 11077;  // lines in kLineCo
 constexpr uint32_t kFrameCounts = 19906, kFrameRest = 1238;  // 525 * 420000 = 19906 * 11077 + 1238
 constexpr uint32_t kSyncLines = 2, kBlankBefore = 10, kBlankAfter = 33;  // around the sync pulse
 constexpr uint32_t kVisibleClocks = 640, kLineClocks = 800;
-// The most frames a program may fall behind and still get every sync pulse
-// it missed: see retracebits.
-constexpr uint32_t kMakeUp = 4;
+// How far a program may fall behind and still get every sync pulse it
+// missed, and how long it may go without reading the port and still count
+// as pacing itself by it: see retracebits.
+constexpr uint32_t kMakeUp = 120;             // frames: 2 s
+constexpr uint32_t kWaitCounts = kPitHz / 4;  // a quarter of a second
 
 uint32_t framebegin;  // the PIT count at which the current frame's sync pulse began (rounded down)
 uint32_t framerest;   // and the part of a count below, in 1/11077 counts
 uint32_t pulses;      // the sync pulses begun so far
 uint32_t shown;       // and those the program has seen
 bool showing;         // the read before saw bit 3 set
+uint32_t lastread;    // the PIT count at the read before
 
 void nextframes(uint32_t n) {
     uint32_t rest = framerest + n * kFrameRest;
     framebegin += n * kFrameCounts + rest / kLinesPer;
     framerest = rest % kLinesPer;
     pulses += n;
+}
+
+// The pulses the program will not see, from the first mode set on.
+void losepulses(uint32_t to) {
+    if (runstate.modesets) runstate.lostpulses = (uint16_t)(runstate.lostpulses + (to - shown));
+    shown = to;
 }
 
 }  // namespace
@@ -186,11 +195,27 @@ using namespace boot;
 // than a frame: under emulation that is the emulator's pace, or its thread
 // preempted, not the machine's) gets every pulse it missed, each for one
 // read, one after the other, so that the show keeps its length as long as
-// it keeps up on the whole; but a program that did not read the port for
-// more than kMakeUp frames was not pacing itself by it, and gets the pulses
-// from then on only.
+// it keeps up on the whole.
+//
+// How far behind: in QEMU the show's emblem is drawn slower than the display
+// for seconds on end when the machine is busy. The std adapter remaps its
+// window at every bank switch (some 0.2 to 1.4 ms each, 20 to 130 of them a
+// frame), so that its frames take 0.3 to 3.4 periods, and the program falls
+// up to 34 frames behind in the emblem's middle at a load average of 7 (6
+// with Cirrus); it makes them up in the waits and the fade that follow.
+// kMakeUp, 2 s of frames, holds three times that; a program further behind
+// loses the oldest, as on a machine too slow for the show, and a burst of
+// pulses after a stretch of slow frames is never longer than that.
+//
+// A program that did not read the port for kWaitCounts was not pacing
+// itself by it (it waited for a key, say): it gets the pulses from then on
+// only, so that no burst of retraces follows a wait. A quarter of a second
+// is some four times the longest the show draws without reading the port
+// in QEMU on a loaded machine (a frame of the emblem, 3.4 periods).
 extern "C" uint8_t retracebits() {
     uint32_t now = pitnow();
+    bool waited = now - lastread > kWaitCounts;
+    lastread = now;
     uint32_t behind = now - framebegin;
     if (behind >= 4 * kFrameCounts) nextframes(behind / (kFrameCounts + 1) - 1);
     while (now - framebegin >= kFrameCounts + (framerest + kFrameRest >= kLinesPer)) nextframes(1);
@@ -198,11 +223,9 @@ extern "C" uint8_t retracebits() {
     uint32_t at = phase * kLinesPer;    // in 1/420000 lines
     uint32_t line = at / kLineCounts, clock = at % kLineCounts;
     bool inpulse = line < kSyncLines;
-    if (pulses - shown > kMakeUp) {
-        uint32_t to = pulses - (inpulse ? 1 : 0);
-        if (runstate.modesets) runstate.lostpulses = (uint16_t)(runstate.lostpulses + (to - shown));
-        shown = to;
-    }
+    uint32_t owed = waited ? (inpulse ? 1 : 0) : kMakeUp;  // the pulse under way is not missed yet
+    if (pulses - shown > owed) losepulses(pulses - owed);
+    if (runstate.modesets && pulses - shown > runstate.mostbehind) runstate.mostbehind = (uint16_t)(pulses - shown);
     runstate.pulses = (uint16_t)pulses;
     if (showing) {
         // The pulse seen goes on while it lasts; one made up lasts one read.
@@ -240,10 +263,19 @@ bool iobreakpoints() {
     return (d & 0x14) == 0x14;
 }
 
-void starttrap() {
-    framebegin = pitnow();
+// A frame begins now, its pulse under way and taken as seen: the program's
+// first retrace is the next frame's.
+void startframes() {
+    framebegin = lastread = pitnow();
     framerest = 0;
-    pulses = shown = 1;  // the first frame's pulse is under way
+    pulses++;
+    shown = pulses;
+    showing = false;
+}
+
+void starttrap() {
+    pulses = 0;
+    startframes();
     oldint01 = vector(0x01);
     setvector(0x01, ours(int01entry));
     asm volatile("movl %%cr4, %0" : "=r"(oldcr4));
@@ -272,8 +304,23 @@ uint8_t startpace(uint8_t setting) {
 }
 
 void settlepace() {
-    if (trapon) runstate.lostpulses = (uint16_t)(runstate.lostpulses + (pulses - shown));
+    if (trapon) losepulses(pulses);
 }
+
+}  // namespace boot
+
+// A mode set programs the CRTC afresh, and its frames start anew: what the
+// program had not seen of the frames before is gone, and its first retrace
+// in the new mode is the next frame's. (The VGA BIOS took its time for the
+// mode set, clearing the display memory: those pulses, missed by no one,
+// would otherwise be made up and the show's first frames come early.)
+extern "C" void vbemodeset() {
+    if (!trapon) return;
+    losepulses(pulses);
+    startframes();
+}
+
+namespace boot {
 
 void stoppace() {
     if (trapon) {

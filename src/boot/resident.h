@@ -61,5 +61,6 @@ void int21service();
 void sbcsservice();
 void dbcsservice();
 uint8_t retracebits();  // the trap's: bits 3 and 0 of port 3DAh from the layer's clock
+void vbemodeset();      // after the BIOS's 4F02h: the layer's retrace starts afresh
 [[noreturn]] void residentmain(uint32_t drive, uint32_t spt, uint32_t heads, uint32_t first);
 }

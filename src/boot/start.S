@@ -194,34 +194,11 @@ refuse:
     popw %bp
     iret
 
-// INT 10h: counts the mode sets of VBE (AX = 4F02h) in the state record once
-// they are done, so that a test sees from outside when the show begins; all
-// of INT 10h is the BIOS's. (4F02h answers in AX alone: the caller's flags
-// go back as they were.)
-    .globl int10entry
-int10entry:
-    cmpw $0x4F02, %ax
-    je 1f
-    ljmpw *%cs:oldint10
-1:  pushfw
-    lcallw *%cs:oldint10
-    incw %cs:runstate+STATE_MODESETS
-    iret
-
-// INT 01h: the I/O breakpoint on port 3DAh (debug register 0) traps after
-// the IN; AL's bits 3 and 0 become those of the layer's retrace, on a stack
-// of its own (the trap may come inside a service of the layer, from the VGA
-// BIOS, whose stack and frame must stay as they are). Anything else that
-// comes by INT 01h goes on as before.
-    .globl int01entry
-int01entry:
-    pushl %eax
-    movl %dr6, %eax
-    testb $1, %al
-    jz 2f
-    andb $0xF0, %al         // B0 to B3 clear again
-    movl %eax, %dr6
-    popl %eax
+// Onto the trap's stack with every register saved and DS = ES = the layer,
+// for a call of the layer's C++ code from an interrupt handler (interrupts
+// off); TRAPLEAVE goes back. The trap may come inside a service of the
+// layer, from the VGA BIOS, whose stack and frame must stay as they are.
+.macro TRAPENTER
     movl %eax, %cs:trapeax
     movw %ss, %cs:trapss
     movl %esp, %cs:trapesp
@@ -234,15 +211,52 @@ int01entry:
     movw %ax, %ds
     movw %ax, %es
     cld
-    calll retracebits
-    andb $0xF6, trapeax
-    orb %al, trapeax
+.endm
+
+.macro TRAPLEAVE
     popw %es
     popw %ds
     popal
     movw %cs:trapss, %ss
     movl %cs:trapesp, %esp
     movl %cs:trapeax, %eax
+.endm
+
+// INT 10h: counts the mode sets of VBE (AX = 4F02h) in the state record once
+// they are done, so that a test sees from outside when the show begins, and
+// starts the layer's retrace afresh with them; all of INT 10h is the
+// BIOS's. (4F02h answers in AX alone: the caller's flags go back as they
+// were.)
+    .globl int10entry
+int10entry:
+    cmpw $0x4F02, %ax
+    je 1f
+    ljmpw *%cs:oldint10
+1:  pushfw
+    lcallw *%cs:oldint10
+    TRAPENTER
+    calll vbemodeset
+    TRAPLEAVE
+    incw %cs:runstate+STATE_MODESETS
+    iret
+
+// INT 01h: the I/O breakpoint on port 3DAh (debug register 0) traps after
+// the IN; AL's bits 3 and 0 become those of the layer's retrace, on the
+// trap's stack. Anything else that comes by INT 01h goes on as before.
+    .globl int01entry
+int01entry:
+    pushl %eax
+    movl %dr6, %eax
+    testb $1, %al
+    jz 2f
+    andb $0xF0, %al         // B0 to B3 clear again
+    movl %eax, %dr6
+    popl %eax
+    TRAPENTER
+    calll retracebits
+    andb $0xF6, trapeax
+    orb %al, trapeax
+    TRAPLEAVE
     iret
 2:  popl %eax
     ljmpw *%cs:oldint01
