@@ -158,6 +158,7 @@ constexpr uint32_t kLineCounts = 420000, kLinesPer = 11077;  // lines in kLineCo
 constexpr uint32_t kFrameCounts = 19906, kFrameRest = 1238;  // 525 * 420000 = 19906 * 11077 + 1238
 constexpr uint32_t kSyncLines = 2, kBlankBefore = 10, kBlankAfter = 33;  // around the sync pulse
 constexpr uint32_t kVisibleClocks = 640, kLineClocks = 800;
+constexpr uint32_t kPulseCounts = kSyncLines * kLineCounts / kLinesPer + 1;  // the sync pulse, rounded up
 // How far a program may fall behind and still get every sync pulse it
 // missed, and how long it may go without reading the port and still count
 // as pacing itself by it: see retracebits.
@@ -169,6 +170,8 @@ uint32_t framerest;   // and the part of a count below, in 1/11077 counts
 uint32_t pulses;      // the sync pulses begun so far
 uint32_t shown;       // and those the program has seen
 bool showing;         // the read before saw bit 3 set
+uint32_t showfrom;    // the PIT count at the read that saw the pulse first
+uint8_t samereads;    // the reads since bit 3 last changed, up to 2
 uint32_t lastread;    // the PIT count at the read before
 
 void nextframes(uint32_t n) {
@@ -191,27 +194,38 @@ using namespace boot;
 
 // Bits 3 and 0 of port 3DAh now, from the clock; called by the trap with
 // interrupts off. A program that keeps up with the display sees each sync
-// pulse as the monitor gets it. One that falls behind (it drew for longer
-// than a frame: under emulation that is the emulator's pace, or its thread
-// preempted, not the machine's) gets every pulse it missed, each for one
-// read, one after the other, so that the show keeps its length as long as
-// it keeps up on the whole.
+// pulse as the monitor gets it: bit 3 from the read that finds it under way,
+// for the pulse's 2 lines. One that falls behind (it drew for longer than a
+// frame: under emulation that is the emulator's pace, or its thread
+// preempted, not the machine's) gets every pulse it missed, one after the
+// other, each as long as a real one, so that the show keeps its length as
+// long as it keeps up on the whole.
+//
+// Bit 3 changes only once two reads have seen it as it is: a pulse lasts
+// for the read after the one that found it, and the next one comes at the
+// second read after the display at the earliest. That is what a program
+// that draws in no time sees of a VGA, and what the show's timing takes:
+// twice it waits for a retrace right after a wait for one (the same
+// retrace, still under way), and once for the display right after a wait
+// for the display (no retrace in between). Without it a program behind the
+// display spends a pulse at each, and the /K2 run lasts 509 to 511 periods.
 //
 // How far behind: in QEMU the show's emblem is drawn slower than the display
-// for seconds on end when the machine is busy. The std adapter remaps its
-// window at every bank switch (some 0.2 to 1.4 ms each, 20 to 130 of them a
-// frame), so that its frames take 0.3 to 3.4 periods, and the program falls
-// up to 34 frames behind in the emblem's middle at a load average of 7 (6
-// with Cirrus); it makes them up in the waits and the fade that follow.
-// kMakeUp, 2 s of frames, holds three times that; a program further behind
-// loses the oldest, as on a machine too slow for the show, and a burst of
-// pulses after a stretch of slow frames is never longer than that.
+// for seconds on end. The std adapter remaps its window at every bank
+// switch, some 0.2 to 1.4 ms each on a loaded machine (Cirrus 0.1 to 0.35
+// ms), 20 to 130 of them a frame, so that a frame takes 0.3 to 3.4 periods:
+// the program falls up to 29 frames behind in the emblem's middle (Cirrus
+// 3) at a load average of 15 to 19, and up to 68 (Cirrus 10) with two busy
+// loops on QEMU's two cores, and makes them up in the waits and the fade
+// that follow. kMakeUp, 2 s of frames, holds that with room to spare; a
+// program further behind loses the oldest, as on a machine too slow for the
+// show, and no burst of made-up pulses is longer.
 //
 // A program that did not read the port for kWaitCounts was not pacing
 // itself by it (it waited for a key, say): it gets the pulses from then on
 // only, so that no burst of retraces follows a wait. A quarter of a second
-// is some four times the longest the show draws without reading the port
-// in QEMU on a loaded machine (a frame of the emblem, 3.4 periods).
+// is over four times the longest the show draws without reading the port in
+// QEMU on a loaded machine (a frame of the emblem, 3.4 periods: 57 ms).
 extern "C" uint8_t retracebits() {
     uint32_t now = pitnow();
     bool waited = now - lastread > kWaitCounts;
@@ -227,13 +241,18 @@ extern "C" uint8_t retracebits() {
     if (pulses - shown > owed) losepulses(pulses - owed);
     if (runstate.modesets && pulses - shown > runstate.mostbehind) runstate.mostbehind = (uint16_t)(pulses - shown);
     runstate.pulses = (uint16_t)pulses;
-    if (showing) {
-        // The pulse seen goes on while it lasts; one made up lasts one read.
-        showing = inpulse && shown == pulses;
-    } else if (shown != pulses) {
-        shown++;
-        showing = true;
+    if (samereads == 2) {
+        if (showing && now - showfrom >= kPulseCounts) {
+            showing = false;
+            samereads = 0;
+        } else if (!showing && shown != pulses) {
+            shown++;
+            showing = true;
+            showfrom = now;
+            samereads = 0;
+        }
     }
+    if (samereads < 2) samereads++;
     if (showing) return 0x09;
     bool blank = line < kSyncLines + kBlankAfter || line >= 525 - kBlankBefore ||
                  clock >= kLineCounts / kLineClocks * kVisibleClocks;
@@ -271,6 +290,7 @@ void startframes() {
     pulses++;
     shown = pulses;
     showing = false;
+    samereads = 2;
 }
 
 void starttrap() {
