@@ -9,7 +9,17 @@ find_package(SDL2 REQUIRED CONFIG)
 find_package(X11 REQUIRED)
 file(GLOB WINDOW_SOURCES CONFIGURE_DEPENDS src/host/window/*.cpp)
 list(REMOVE_ITEM WINDOW_SOURCES ${CMAKE_SOURCE_DIR}/src/host/window/module.cpp)
+# The message band's font: the single-byte glyphs, and only the double-byte
+# ones of the messages' text (none today).
+set(WINDOW_GLYPHS ${BOOTSHOW_GENERATED_DIR}/windowglyphs.cpp)
+add_custom_command(
+  OUTPUT ${WINDOW_GLYPHS}
+  COMMAND mkglyphs ${WINDOW_GLYPHS} ${UNIFONT_JP} ${UNIFONT_BASE} --text-of ${CMAKE_SOURCE_DIR}/src/common/messages.cpp
+  DEPENDS mkglyphs ${UNIFONT_JP} ${UNIFONT_BASE} ${CMAKE_SOURCE_DIR}/src/common/messages.cpp
+  COMMENT "Glyph tables of the messages, for the window"
+  VERBATIM)
 bootshow_module(window SOURCES ${WINDOW_SOURCES} COMMON src/common/keynames.cpp src/common/picture.cpp src/common/scaling.cpp src/pc/virt/picture.cpp
+  src/pc/virt/glyphs.cpp ${WINDOW_GLYPHS}
   LIBRARIES SDL2::SDL2 X11::X11)
 
 # The window tests talk to the X server they start, and test the window's own

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "common/scaling.h"
@@ -376,7 +377,7 @@ TEST_F(WindowRun, ShowsTheHeadlessPicturesAndTakesKeysUpToTheClosingQuotation) {
     for (const Rgb* r : {&ref.start, &ref.banner, &ref.prompt, &ref.pass, &ref.closing}) ASSERT_FALSE(r->empty());
     ASSERT_FALSE(ref.start == ref.banner);
 
-    Program run({"DISPLAY=" + x_.display()}, "--scale=2 --record=" + dir_ + "/run.gif --screenshot=" + dir_ + "/last.png /w /p",
+    Program run({"DISPLAY=" + x_.display()}, "--quiet-screen --scale=2 --record=" + dir_ + "/run.gif --screenshot=" + dir_ + "/last.png /w /p",
                 dir_ + "/stderr");
     EXPECT_TRUE(windowshows({&ref.start}, 20)) << "the start screen";
     type("key space");
@@ -414,7 +415,7 @@ TEST_F(WindowRun, FullScreenCentresTheScaledPictureOnBlack) {
     } cases[] = {{"--fullscreen --scale=1 /w", 2}, {"--fullscreen /w", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Program run({"DISPLAY=" + x_.display()}, c.args, dir_ + "/stderr");
+        Program run({"DISPLAY=" + x_.display()}, std::string("--quiet-screen ") + c.args, dir_ + "/stderr");
         int width = 0, height = 0;
         bool ok = waitfor(20, [&] {
             Window w = x_.findwindow();
@@ -469,7 +470,7 @@ TEST(WindowScreens, FullScreenFitsOrKeepsWholeScalesAsTheModeSays) {
         std::string error;
         ASSERT_TRUE(x.start(error, false, screen.c_str())) << error;
         std::vector<uint32_t> want = screenful(c.width, c.height, start, c.mode);
-        Program run({"DISPLAY=" + x.display()}, std::string("--fullscreen ") + c.args + " /w", dir + "/stderr");
+        Program run({"DISPLAY=" + x.display()}, std::string("--quiet-screen --fullscreen ") + c.args + " /w", dir + "/stderr");
         std::vector<uint32_t> px;
         int width = 0, height = 0;
         bool ok = waitfor(20, [&] {
@@ -519,7 +520,7 @@ TEST_F(WindowRun, AfterK2TheBannerStaysUntilAKeyOrTheClose) {
     const std::string ended = "bootshow: ended with status 2 (any key or close)";
     for (const char* how : {"key", "close"}) {
         SCOPED_TRACE(how);
-        Program run({"DISPLAY=" + x_.display()}, "--scale=1 --record=" + dir_ + "/run.gif /k2", dir_ + "/stderr");
+        Program run({"DISPLAY=" + x_.display()}, "--quiet-screen --scale=1 --record=" + dir_ + "/run.gif /k2", dir_ + "/stderr");
         ASSERT_TRUE(waitfor(40, [&] { Window w = x_.findwindow(); return w && x_.title(w) == ended; }));
         EXPECT_TRUE(windowshows({&banner}, 5, 1));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -664,7 +665,7 @@ TEST_F(WindowRun, AScaleLargerThanTheDesktopIsClampedWithOneLine) {
     std::string shot = dir_ + "/start.png";
     ASSERT_EQ(sh(BOOTSHOW_BIN " --headless --screenshot=" + shot + " /w"), 3);
     Rgb start = readpngrgb(shot);
-    Program run({"DISPLAY=" + x_.display()}, "--scale=5 /w", dir_ + "/stderr");
+    Program run({"DISPLAY=" + x_.display()}, "--quiet-screen --scale=5 /w", dir_ + "/stderr");
     EXPECT_TRUE(windowshows({&start}, 20, 2));
     run.signal(SIGTERM);
     EXPECT_EQ(run.wait(10), common::kStatusTerminated);
@@ -703,6 +704,9 @@ protected:
     }
 };
 
+// The tests of the window's picture run with --quiet-screen, which keeps
+// its bottom rows free of the messages (WindowMessages, below).
+
 // Both roads: the window's own pixels, and a renderer at the vertical sync
 // (on Xvfb, Mesa's software renderer paced by the server's own 60 Hz).
 const char* const kRoads[] = {"--vsync=off", "--vsync=on"};
@@ -712,7 +716,7 @@ TEST_F(ManagedWindowRun, AltEnterAndF11ToggleFullScreenAndBackWithoutReachingThe
     ASSERT_FALSE(start.empty());
     for (const char* road : kRoads) {
         SCOPED_TRACE(road);
-        Program run({"DISPLAY=" + x_.display()}, std::string(road) + " --scale=1 /w", dir_ + "/stderr");
+        Program run({"DISPLAY=" + x_.display()}, std::string(road) + " --quiet-screen --scale=1 /w", dir_ + "/stderr");
         ASSERT_TRUE(showscentred(start, 640, 480));
         for (const char* key : {"alt+Return", "F11"}) {
             SCOPED_TRACE(key);
@@ -735,7 +739,7 @@ TEST_F(ManagedWindowRun, AResizeMaximiseAndTheManagersFullScreenRefitTheScale) {
     ASSERT_FALSE(start.empty());
     for (const char* road : kRoads) {
         SCOPED_TRACE(road);
-        Program run({"DISPLAY=" + x_.display()}, std::string(road) + " --scale=2 /w", dir_ + "/stderr");
+        Program run({"DISPLAY=" + x_.display()}, std::string(road) + " --quiet-screen --scale=2 /w", dir_ + "/stderr");
         ASSERT_TRUE(showscentred(start, 1280, 960));
         std::string win = std::to_string(x_.findwindow());
         struct Size {
@@ -770,7 +774,7 @@ TEST_F(ManagedWindowRun, AResizeMaximiseAndTheManagersFullScreenRefitTheScale) {
 TEST_F(ManagedWindowRun, CtrlF5AndPrintScreenSaveTheDisplayedPictureAsAnIndexedPng) {
     Rgb start = startscreen();
     ASSERT_FALSE(start.empty());
-    Program run({"DISPLAY=" + x_.display()}, "--scale=1 /w", dir_ + "/stderr", dir_);
+    Program run({"DISPLAY=" + x_.display()}, "--quiet-screen --scale=1 /w", dir_ + "/stderr", dir_);
     ASSERT_TRUE(showscentred(start, 640, 480));
     std::string lines;
     const char* keys[] = {"ctrl+F5", "Print"};
@@ -805,7 +809,7 @@ TEST_F(ManagedWindowRun, PauseFreezesThePictureAndTheShowGoesOnWhereItStopped) {
     std::vector<NumberedFrame> ref = readframes(dir_ + "/reference");
     ASSERT_GT(ref.size(), 100u);
 
-    Program run({"DISPLAY=" + x_.display()}, "--scale=1 --exit-at-end --frames=" + dir_ + "/frames /k2", dir_ + "/stderr", dir_);
+    Program run({"DISPLAY=" + x_.display()}, "--quiet-screen --scale=1 --exit-at-end --frames=" + dir_ + "/frames /k2", dir_ + "/stderr", dir_);
     ASSERT_TRUE(titled("bootshow: playing"));
     // Into the emblem: a picture with ink.
     ASSERT_TRUE(waitfor(20, [&] {
@@ -924,6 +928,187 @@ TEST_F(WindowRun, AProtocolErrorsLineNamesTheRequestAndTheError) {
     EXPECT_EQ(sdlwindow::protocolerror(dpy, BadWindow, 130, 3, 0x400002),
               "the display " + x_.display() + " refused an extension's request 130.3: BadWindow (invalid Window parameter)");
     XCloseDisplay(dpy);
+}
+
+// ---- the messages over the picture ----------------------------------------------
+
+// What the window shows with a message: the screen as screenful has it and,
+// over the bottom rows of the picture (the font's 16 rows and 4 above and
+// below, at the picture's whole scale, 1 below 2), every level at 3/8 (a
+// quarter and an eighth, each rounded down) and the text centred on them
+// in white, in the show's 8 x 16 font; the text smaller where it would not
+// fit with a glyph's width either side.
+std::vector<uint32_t> withmessage(std::vector<uint32_t> screen, int width, int height, common::ScaleMode mode,
+                                  const std::string& text) {
+    common::Placement p = common::placepicture(width, height, mode);
+    int k = std::max(1, p.height / 480);
+    int left = std::max(0, p.x), right = std::min(width, p.x + p.width), bottom = std::min(height, p.y + p.height);
+    int top = std::max(std::max(0, p.y), bottom - 24 * k);
+    for (int y = top; y < bottom; y++)
+        for (int x = left; x < right; x++) {
+            uint32_t& c = screen[size_t(y) * width + x];
+            uint32_t r = c >> 16, g = c >> 8 & 255, b = c & 255;
+            c = (r / 4 + r / 8) << 16 | (g / 4 + g / 8) << 8 | (b / 4 + b / 8);
+        }
+    int s = k;
+    while (s > 1 && int(text.size() + 2) * 8 * s > right - left) s--;
+    int x0 = left + (right - left - int(text.size()) * 8 * s) / 2, y0 = bottom - 12 * k - 8 * s;
+    for (size_t i = 0; i < text.size(); i++) {
+        uint8_t glyph[16];
+        vpc::sbcsglyph(uint8_t(text[i]), glyph);
+        for (int y = 0; y < 16 * s; y++)
+            for (int x = 0; x < 8 * s; x++)
+                if (glyph[y / s] & (0x80 >> (x / s))) screen[size_t(y0 + y) * width + x0 + int(i) * 8 * s + x] = 0xFFFFFF;
+    }
+    return screen;
+}
+
+class WindowMessages : public ManagedWindowRun {
+protected:
+    // Waits until the window is width x height and shows want; when it did, at.
+    ::testing::AssertionResult showsnow(const std::vector<uint32_t>& want, int width, int height, const std::string& what,
+                                        Clock::time_point* at = nullptr, double seconds = 20) {
+        int w = 0, h = 0;
+        bool ok = waitfor(seconds, [&] {
+            Window win = x_.findwindow();
+            if (!win) return false;
+            std::vector<uint32_t> px = x_.grab(win, w, h);
+            return w == width && h == height && px == want;
+        });
+        if (at) *at = Clock::now();
+        if (ok) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window (" << w << " x " << h << ") never showed " << what;
+    }
+};
+
+// Each message where and when it is due, and gone when it is not, exact to
+// the pixel, on both roads; the outputs never have one.
+TEST_F(WindowMessages, EachAppearsOverThePictureWhenDueAndGoes) {
+    Rgb start = startscreen();
+    ASSERT_FALSE(start.empty());
+    auto window = [&](const std::string& text) {
+        std::vector<uint32_t> plain = screenful(640, 480, start, common::ScaleMode::automatic);
+        return text.empty() ? plain : withmessage(plain, 640, 480, common::ScaleMode::automatic, text);
+    };
+    auto full = [&](const std::string& text) {
+        return withmessage(screenful(1600, 1200, start, common::ScaleMode::automatic), 1600, 1200,
+                           common::ScaleMode::automatic, text);
+    };
+    for (const char* road : kRoads) {
+        SCOPED_TRACE(road);
+        fs::remove(dir_ + "/bootshow-0001.png");
+        Program run({"DISPLAY=" + x_.display()}, std::string(road) + " --scale=1 /w", dir_ + "/stderr", dir_);
+        Clock::time_point shown, asked, saved, back;
+        ASSERT_TRUE(showsnow(window(""), 640, 480, "the start screen", &shown));
+        // The start screen waits for a key: three seconds later the window asks for one.
+        ASSERT_TRUE(showsnow(window("Press a key"), 640, 480, "Press a key", &asked));
+        EXPECT_GE(asked - shown, std::chrono::milliseconds(2500));
+        type("key Pause");
+        EXPECT_TRUE(showsnow(window("Paused"), 640, 480, "Paused"));
+        type("key ctrl+F5");
+        ASSERT_TRUE(showsnow(window("Saved bootshow-0001.png"), 640, 480, "Saved bootshow-0001.png", &saved));
+        // Two seconds, then Paused again; the picture saved has no message.
+        EXPECT_TRUE(showsnow(window("Paused"), 640, 480, "Paused after Saved", &back));
+        EXPECT_GE(back - saved, std::chrono::milliseconds(1500));
+        EXPECT_TRUE(readpngrgb(dir_ + "/bootshow-0001.png") == start);
+        type("key Pause");
+        EXPECT_TRUE(showsnow(window("Press a key"), 640, 480, "Press a key after the pause"));
+        // Full screen: how to leave it, at the picture's scale, for three seconds.
+        type("key F11");
+        ASSERT_TRUE(showsnow(full("Full screen: Alt+Enter or F11 to leave"), 1600, 1200, "the full-screen message", &shown));
+        EXPECT_TRUE(showsnow(full("Press a key"), 1600, 1200, "Press a key in full screen", &back));
+        EXPECT_GE(back - shown, std::chrono::milliseconds(2500));
+        type("key F11");
+        EXPECT_TRUE(showsnow(window("Press a key"), 640, 480, "Press a key back in the window"));
+        // A key ends the wait, and the message with it: the show plays on, its bottom rows black.
+        type("key space");
+        EXPECT_TRUE(titled("bootshow: playing"));
+        EXPECT_TRUE(waitfor(5, [&] {
+            int w = 0, h = 0;
+            std::vector<uint32_t> px = x_.grab(x_.findwindow(), w, h);
+            return w == 640 && h == 480 && std::all_of(px.end() - 640 * 24, px.end(), [](uint32_t c) { return c == 0; });
+        })) << "the band is gone";
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(10), common::kStatusTerminated);
+    }
+}
+
+TEST_F(WindowMessages, QuietScreenShowsNone) {
+    Rgb start = startscreen();
+    ASSERT_FALSE(start.empty());
+    std::vector<uint32_t> plain = screenful(640, 480, start, common::ScaleMode::automatic);
+    Program run({"DISPLAY=" + x_.display()}, "--quiet-screen --scale=1 /w", dir_ + "/stderr", dir_);
+    ASSERT_TRUE(showsnow(plain, 640, 480, "the start screen"));
+    auto stays = [&](const std::vector<uint32_t>& want, int width, int height, double seconds) {
+        for (auto until = Clock::now() + std::chrono::duration<double>(seconds); Clock::now() < until;) {
+            int w = 0, h = 0;
+            if (x_.grab(x_.findwindow(), w, h) != want || w != width || h != height) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    };
+    EXPECT_TRUE(stays(plain, 640, 480, 4)) << "no Press a key";
+    type("key Pause");
+    EXPECT_TRUE(titled("bootshow: paused"));
+    type("key ctrl+F5");
+    EXPECT_TRUE(waitfor(10, [&] { return fs::exists(dir_ + "/bootshow-0001.png"); }));
+    EXPECT_TRUE(stays(plain, 640, 480, 1)) << "no Paused, no Saved";
+    type("key F11");
+    std::vector<uint32_t> full = screenful(1600, 1200, start, common::ScaleMode::automatic);
+    EXPECT_TRUE(showsnow(full, 1600, 1200, "full screen without its message"));
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(10), common::kStatusTerminated);
+}
+
+// The recordings, the screenshot and the frames are the machine's pictures:
+// a run whose window showed messages (Paused, Saved, Press a key after /K2)
+// writes them byte for byte as the headless run does.
+TEST_F(WindowMessages, RecordingsScreenshotsAndFramesNeverHaveThem) {
+    std::string outputs = " --record=run.gif --screenshot=last.png --frames=frames /k2";
+    fs::create_directories(dir_ + "/headless");
+    fs::create_directories(dir_ + "/window");
+    ASSERT_EQ(sh("cd " + dir_ + "/headless && " BOOTSHOW_BIN " --headless" + outputs), 2);
+    std::vector<NumberedFrame> ref = readframes(dir_ + "/headless/frames");
+    ASSERT_GT(ref.size(), 100u);
+    Program run({"DISPLAY=" + x_.display()}, "--scale=1" + outputs, dir_ + "/stderr", dir_ + "/window");
+    ASSERT_TRUE(waitfor(20, [&] {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px = x_.grab(x_.findwindow(), w, h);
+        return std::count_if(px.begin(), px.end(), [](uint32_t c) { return c != 0; }) > 1000;
+    })) << "into the emblem";
+    type("key Pause");
+    int w = 0, h = 0;
+    EXPECT_TRUE(waitfor(10, [&] {
+        std::vector<uint32_t> px = x_.grab(x_.findwindow(), w, h);
+        return w == 640 && h == 480 && std::count(px.end() - 640 * 24, px.end(), 0xFFFFFFu) > 50;
+    })) << "Paused";
+    type("key ctrl+F5");
+    EXPECT_TRUE(waitfor(10, [&] { return readfile(dir_ + "/stderr").find("bootshow-0001.png") != std::string::npos; }));
+    type("key Pause");
+    ASSERT_TRUE(titled("bootshow: ended with status 2 (any key or close)", 40));
+    EXPECT_TRUE(waitfor(10, [&] {
+        std::vector<uint32_t> px = x_.grab(x_.findwindow(), w, h);
+        return w == 640 && h == 480 && std::count(px.end() - 640 * 24, px.end(), 0xFFFFFFu) > 50;
+    })) << "Press a key after /K2";
+    type("key x");
+    EXPECT_EQ(run.wait(10), common::kStatusBanner);
+
+    EXPECT_EQ(readfile(dir_ + "/window/last.png"), readfile(dir_ + "/headless/last.png"));
+    std::vector<std::string> names = listing(dir_ + "/headless/frames"), got = listing(dir_ + "/window/frames");
+    ASSERT_EQ(got.size(), names.size());
+    for (size_t i = 0; i < names.size(); i++) {
+        if (fs::path(names[i]).extension() != ".png") continue;
+        EXPECT_EQ(readfile(dir_ + "/window/frames/" + got[i]), readfile(dir_ + "/headless/frames/" + names[i])) << got[i];
+    }
+    // The GIF's frames last as the real-time run's retraces fell (a slow
+    // build's may fall later than the headless run's): each is a picture of the show.
+    std::set<Rgb> pictures;
+    for (const NumberedFrame& f : ref) pictures.insert(f.rgb);
+    DecodedGif gif = decodegif(dir_ + "/window/run.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    for (size_t i = 0; i < gif.frames.size(); i++) EXPECT_TRUE(pictures.count(gif.frames[i].canvas)) << "GIF frame " << i;
+    EXPECT_TRUE(gif.frames.back().canvas == ref.back().rgb);
+    EXPECT_TRUE(pictures.count(readpngrgb(dir_ + "/window/bootshow-0001.png"))) << "the picture saved is one of the show's";
 }
 
 }  // namespace

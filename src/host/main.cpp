@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/messages.h"
 #include "common/printable.h"
 #include "common/showwords.h"
 #include "common/status.h"
@@ -163,11 +164,24 @@ int runsystem(std::vector<std::string>& args) {
     return bootshow::main(int(argv.size() - 1), argv.data());
 }
 
+// The show's options, as its own scan reads them.
+bootshow::Options showoptions(host::HostOptions& o) {
+    std::vector<char*> argv = systemargv(o.system);
+    return bootshow::scanoptions(int(argv.size() - 1), argv.data());
+}
+
 // A headless run that reaches the show's final wait with its keys all typed has played the whole show.
 std::unique_ptr<host::HeadlessHost> headlesshost(host::HostOptions& o) {
     auto host = std::make_unique<host::HeadlessHost>(o.keys);
-    std::vector<char*> argv = systemargv(o.system);
-    host->endwellatfinalwait(bootshow::scanoptions(int(argv.size() - 1), argv.data()));
+    host->endwellatfinalwait(showoptions(o));
+    return host;
+}
+
+// A window's run, whose messages ask for a key at the show's start screen and final key.
+std::unique_ptr<host::RealTimeHost> windowhost(host::Window* window, host::HostOptions& o) {
+    auto host = std::make_unique<host::RealTimeHost>(window, o.keys);
+    bootshow::Options show = showoptions(o);
+    host->setmessages(o.quietscreen, common::keywaits(show.start, show.leave));
     return host;
 }
 
@@ -205,7 +219,7 @@ int main(int argc, char** argv) {
     host::RealTimeHost* realtime = nullptr;
     std::unique_ptr<vpc::Host> machinehost;
     if (window) {
-        auto host = std::make_unique<host::RealTimeHost>(window.get(), o.keys);
+        auto host = windowhost(window.get(), o);
         realtime = host.get();
         machinehost = poweron(std::move(host), outputs, o);
     } else {

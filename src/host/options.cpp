@@ -245,7 +245,11 @@ letter as 1 to 26, function and cursor keys as 0 and their scan code.
 The window's own keys never reach the program: Alt+Enter or F11 toggles
 full screen, Ctrl+F5 or Print Screen saves the displayed picture as
 ./bootshow-NNNN.png, Pause or Alt+P stops the retrace clock and starts it
-again. Closing the window, or Ctrl-C, SIGTERM, SIGHUP or SIGPIPE, ends the
+again. A line at the bottom of the picture says "Paused" while paused,
+"Saved bootshow-NNNN.png" for 2 s, "Press a key" once the show has waited
+3 s at its start screen, its final key or the end of /K2, and how to leave
+full screen for 3 s on entering it; never in a recording, screenshot or
+frame (--quiet-screen: never). Closing the window, or Ctrl-C, SIGTERM, SIGHUP or SIGPIPE, ends the
 run; the output files are complete for what was shown.
 
 Exit status:

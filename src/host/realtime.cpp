@@ -50,6 +50,8 @@ void RealTimeHost::scanned(uint32_t n, const vpc::Picture& pic) {
     if (window_) {
         takeevents(window_->pump(), pic);
         window_->settitle(state());
+        common::notekeywait(messages_, clock(), waitsforkey() && common::promptedwait(keywaits_, vpc::keyflushes()));
+        tellmessage();
     }
     if (pic.pixels) {
         for (Output* out : outputs_) out->picture(n, pic);
@@ -90,28 +92,61 @@ static bool takesnapshotname(std::string& name) {
     return false;
 }
 
-// Ctrl+F5 or Print Screen: the displayed picture as an indexed PNG with its DAC as the palette.
-static void savepicture(const vpc::Picture& pic) {
+// Ctrl+F5 or Print Screen: the displayed picture as an indexed PNG with its
+// DAC as the palette; the file's name, empty when it could not be saved.
+static std::string savepicture(const vpc::Picture& pic) {
     std::string name, error;
     if (!takesnapshotname(name)) {
         std::fprintf(stderr, "bootshow: cannot save the picture: %s\n", name.c_str());
-        return;
+        return {};
     }
     if (!writepng(name, pic, error)) {
         std::remove(name.c_str());
         std::fprintf(stderr, "bootshow: %s\n", error.c_str());
-        return;
+        return {};
     }
     char dir[PATH_MAX];
     std::fprintf(stderr, "bootshow: the picture is in %s/%s\n", getcwd(dir, sizeof dir) ? dir : ".", name.c_str());
+    return name;
+}
+
+void RealTimeHost::setmessages(bool quiet, common::KeyWaits waits) {
+    messages_.quiet = quiet;
+    keywaits_ = waits;
 }
 
 void RealTimeHost::takeevents(const WindowEvents& events, const vpc::Picture& pic) {
     vpc::typekeys(events.keys);
     if (events.closed) endrun(common::kStatusClosed);
-    if (pic.pixels)
-        for (int i = 0; i < events.saves; i++) savepicture(pic);
+    noteevents(events, pic);
     if (events.pauses % 2) pausing_ = !pausing_;
+}
+
+// What the messages say of the window's events: the pictures saved, full screen.
+void RealTimeHost::noteevents(const WindowEvents& events, const vpc::Picture& pic) {
+    if (pic.pixels)
+        for (int i = 0; i < events.saves; i++) {
+            std::string name = savepicture(pic);
+            if (!name.empty()) common::notesaved(messages_, clock(), name.c_str());
+        }
+    if (events.fullscreen != fullscreen_) {
+        fullscreen_ = events.fullscreen;
+        common::notefullscreen(messages_, clock(), fullscreen_);
+    }
+}
+
+// The window shows the message of now.
+void RealTimeHost::tellmessage() {
+    uint64_t now = clock();
+    window_->setmessage(common::messagetext(messages_, common::currentmessage(messages_, now)));
+}
+
+// How long a wait for the window's events may last, in ms: a tenth of a
+// second, or less when the message changes sooner.
+int RealTimeHost::eventwait() {
+    uint64_t now = clock(), next = common::nextmessagechange(messages_, now);
+    if (next == UINT64_MAX || next - now >= 100000000ull) return 100;
+    return int((next - now) / 1000000ull) + 1;
 }
 
 // Pause: the machine's clock stands still, and the window goes on showing
@@ -120,11 +155,14 @@ void RealTimeHost::takeevents(const WindowEvents& events, const vpc::Picture& pi
 void RealTimeHost::pause(const vpc::Picture& pic) {
     uint64_t since = clock();
     window_->settitle(RunState::paused);
+    common::notepaused(messages_, true);
     while (pausing_) {
-        takeevents(window_->pump(100), pic);
+        tellmessage();
+        if (pic.pixels) window_->show(pic);  // drawn again after a resize, and with its message
+        takeevents(window_->pump(eventwait()), pic);
         endifsignalled();
-        if (pic.pixels) window_->show(pic);  // drawn again after a resize
     }
+    common::notepaused(messages_, false);
     stopped(since);
     window_->settitle(state());
 }
@@ -134,12 +172,14 @@ void RealTimeHost::keepend() {
     window_->settitle(RunState::ended);
     vpc::Picture again = last_;
     again.changed = false;
+    common::notekeywait(messages_, clock(), true);  // the window's own wait for a key
     for (;;) {
-        WindowEvents events = window_->pump(100);
+        tellmessage();
+        window_->show(again);  // drawn again after a resize, and with its message
+        WindowEvents events = window_->pump(eventwait());
         endifsignalled();
         if (events.closed || !events.keys.empty()) return;
-        for (int i = 0; i < events.saves; i++) savepicture(last_);
-        window_->show(again);  // drawn again after a resize
+        noteevents(events, last_);
     }
 }
 

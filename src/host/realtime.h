@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/keys.h"
+#include "common/messages.h"
 #include "common/realtime.h"
 #include "host/ending.h"
 #include "host/output.h"
@@ -29,6 +30,10 @@ public:
 
     // What the window's title says: holding, waiting for a key, or playing.
     RunState state() const;
+    // The messages over the window's picture: none at all when quiet; the
+    // show's waits for a key that ask for one (common::keywaits).
+    void setmessages(bool quiet, common::KeyWaits waits);
+
     // The show has ended with its picture left on the screen (/K2): the
     // window goes on showing it, its title saying so, until a key is typed
     // or the window is closed. The save keys still save it.
@@ -41,12 +46,18 @@ protected:
 
 private:
     void takeevents(const WindowEvents& events, const vpc::Picture& pic);
+    void noteevents(const WindowEvents& events, const vpc::Picture& pic);
+    void tellmessage();
+    int eventwait();
     void pause(const vpc::Picture& pic);
 
     Window* window_;
     std::vector<Output*> outputs_;
     bool pausing_ = false;
     vpc::Picture last_{nullptr, nullptr};  // the latest picture shown
+    common::Messages messages_;
+    common::KeyWaits keywaits_{0, 0};
+    bool fullscreen_ = false;  // as the window was last seen
 };
 
 }  // namespace host

@@ -23,6 +23,7 @@ struct WindowEvents {
     bool closed = false;  // the window was closed
     int pauses = 0;       // Pause or Alt+P: the retrace clock stops, or goes on
     int saves = 0;        // Ctrl+F5 or Print Screen: save the displayed picture
+    bool fullscreen = false;  // the window is in full screen now
 };
 
 // Whether pictures are presented at the display's vertical sync: where the
@@ -50,6 +51,9 @@ public:
     // The window's events so far; waits up to ms milliseconds for the first.
     virtual WindowEvents pump(int ms = 0) = 0;
     virtual void settitle(RunState state) = 0;
+    // The message over the picture (common/messages.h), empty for none:
+    // drawn at the next show, whether the picture changed or not.
+    virtual void setmessage(const std::string& text) = 0;
     // The whole scale the picture is shown at now; 0 when it is fitted sharp to a size that is none.
     virtual uint32_t scale() const = 0;
 };
@@ -62,7 +66,7 @@ struct WindowModule {
     void (*stopdesktop)();
     Window* (*makewindow)(const WindowSettings& settings);
 };
-constexpr uint32_t kWindowModuleVersion = 3;
+constexpr uint32_t kWindowModuleVersion = 4;
 
 // A window on the desktop the environment names; null, with why (empty when
 // no display is named), when there is none or the module cannot be loaded.

@@ -326,12 +326,14 @@ void SdlWindow::close() {
     if (!window_) return;
     if (!lost) {
         if (sharptexture_) SDL_DestroyTexture(sharptexture_);
+        if (bandtexture_) SDL_DestroyTexture(bandtexture_);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
     }
     texture_ = nullptr;
     sharptexture_ = nullptr;
+    bandtexture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     closedwindow = ownwindow;
@@ -372,6 +374,18 @@ void SdlWindow::layout() {
         sharppixels_.assign(size_t(placew_) * placeh_, 0);
         sharptexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, placew_, placeh_);
     }
+    // The message band over the picture's bottom rows; the window's own
+    // pixels take it at 32 bits a pixel only.
+    band_ = placeband(areaw_, areah_, originx_, originy_, placew_, placeh_);
+    if (!renderer_ && surface_->format->BytesPerPixel != 4) band_ = Band{};
+    if (bandtexture_) SDL_DestroyTexture(bandtexture_);
+    bandtexture_ = nullptr;
+    if (renderer_ && !band_.empty()) {
+        int w = band_.right - band_.left, h = band_.bottom - band_.top;
+        bandpixels_.assign(size_t(w) * h, 0);
+        bandtexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (bandtexture_) SDL_SetTextureBlendMode(bandtexture_, SDL_BLENDMODE_NONE);
+    }
 }
 
 void SdlWindow::togglefullscreen() {
@@ -394,89 +408,84 @@ void SdlWindow::show(const vpc::Picture& pic) {
     if (!window_ || (!renderer_ && !surface_)) return;
     // A stale window is drawn whole; its copy of the picture still follows the picture's bytes.
     vpc::Difference d = vpc::difference(stale_ ? vpc::Picture{pic.pixels, pic.dac, true} : pic, pixels_.data(), dac_);
-    if (!stale_ && !d.any()) return;
+    if (!stale_ && !d.any() && !bandstale_) return;
     uint32_t lut[256];
     mapcolours(pic.dac, lut);
     common::Rect r{0, 0, vpc::kWidth - 1, vpc::kHeight - 1};
-    if (!stale_) r = common::changedrect(pic.pixels, pixels_.data(), common::recolour(lut, lut_), boxes_);
+    if (!stale_)
+        r = d.any() ? common::changedrect(pic.pixels, pixels_.data(), common::recolour(lut, lut_), boxes_)
+                    : common::Rect{0, 0, -1, -1};
     std::memcpy(dac_, pic.dac, sizeof dac_);
     std::memcpy(lut_, lut, sizeof lut_);
     if (d.pixels) {
         std::memcpy(pixels_.data(), pic.pixels, vpc::kPageBytes);
         boxes_.forget();
     }
-    if (r.empty()) return;  // new levels, the same colours
-    if (!scale_) drawsharp(pic.pixels, lut, r);
-    else if (renderer_) present(pic.pixels, lut, r);
-    else draw(pic.pixels, lut, r);
-    stale_ = false;
+    if (r.empty() && !bandstale_) return;  // new levels, the same colours
+    if (renderer_ && !scale_ && !sharptexture_) return;
+    if (stale_ && surface_) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    SDL_Rect drawn = r.empty() ? SDL_Rect{0, 0, 0, 0} : paint(pic.pixels, lut, r);
+    SDL_Rect band{band_.left, band_.top, band_.right - band_.left, band_.bottom - band_.top};
+    // The band is drawn again where the picture under it changed, and when its text did.
+    bool underband = !message_.empty() && (stale_ || SDL_HasIntersection(&drawn, &band));
+    bool redrawband = !band_.empty() && (bandstale_ || underband);
+    if (redrawband) paintband(pic.pixels, lut);
+    showframe(drawn, redrawband ? band : SDL_Rect{0, 0, 0, 0});
+    stale_ = bandstale_ = false;
 }
 
-// The renderer's road: the changed rectangle into the texture, then the
-// whole window, presented at the next vertical sync.
-void SdlWindow::present(const uint8_t* pix, const uint32_t* lut, const common::Rect& r) {
-    int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
-    rowbuf_.resize(size_t(w) * h);
-    for (int y = 0; y < h; y++) {
-        const uint8_t* src = pix + size_t(r.top + y) * vpc::kWidth + r.left;
-        uint32_t* dst = rowbuf_.data() + size_t(y) * w;
-        for (int x = 0; x < w; x++) dst[x] = lut[src[x]];
-    }
-    SDL_Rect changed{r.left, r.top, w, h};
-    SDL_UpdateTexture(texture_, &changed, rowbuf_.data(), w * 4);
-    int s = int(scale_);
-    SDL_Rect where{originx_, originy_, vpc::kWidth * s, vpc::kHeight * s};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &where);
-    SDL_RenderPresent(renderer_);
+void SdlWindow::setmessage(const std::string& text) {
+    if (text == message_) return;
+    message_ = text;
+    bandstale_ = true;
 }
 
-// The picture fitted sharp (common::sharpdraw): the part that picture
-// pixels r reach, into the window's own pixels or the renderer's texture of
-// the fitted size, then shown.
-void SdlWindow::drawsharp(const uint8_t* pix, const uint32_t* lut, const common::Rect& r) {
-    if (renderer_) {
-        if (!sharptexture_) return;
-        common::SharpRect d =
-            common::sharpdraw(*sharp_, pix, lut, r.left, r.top, r.right, r.bottom, sharppixels_.data(), placew_);
-        if (d.right >= d.left) {
-            SDL_Rect changed{d.left, d.top, d.right - d.left + 1, d.bottom - d.top + 1};
+// The window's pixels of row y of the window's own pixels, 4 bytes each.
+uint32_t* SdlWindow::surfacerow(int y) {
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface_->pixels) + size_t(y) * surface_->pitch);
+}
+
+// Picture pixels r in the window's pixels or the renderer's texture, as
+// they are to be shown: a whole scale's blocks, or fitted sharp
+// (common::sharpdraw); the window's rectangle that they changed.
+SDL_Rect SdlWindow::paint(const uint8_t* pix, const uint32_t* lut, const common::Rect& r) {
+    if (!scale_) {
+        uint32_t* out = renderer_ ? sharppixels_.data() : surfacerow(originy_) + originx_;
+        int pitch = renderer_ ? placew_ : surface_->pitch / 4;
+        if (!renderer_ && SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return SDL_Rect{0, 0, 0, 0};
+        common::SharpRect d = common::sharpdraw(*sharp_, pix, lut, r.left, r.top, r.right, r.bottom, out, pitch);
+        if (!renderer_ && SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+        if (d.right < d.left) return SDL_Rect{0, 0, 0, 0};
+        SDL_Rect changed{d.left, d.top, d.right - d.left + 1, d.bottom - d.top + 1};
+        if (renderer_)
             SDL_UpdateTexture(sharptexture_, &changed, sharppixels_.data() + size_t(d.top) * placew_ + d.left, placew_ * 4);
+        return SDL_Rect{originx_ + changed.x, originy_ + changed.y, changed.w, changed.h};
+    }
+    if (renderer_) {
+        int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+        rowbuf_.resize(size_t(w) * h);
+        for (int y = 0; y < h; y++) {
+            const uint8_t* src = pix + size_t(r.top + y) * vpc::kWidth + r.left;
+            uint32_t* dst = rowbuf_.data() + size_t(y) * w;
+            for (int x = 0; x < w; x++) dst[x] = lut[src[x]];
         }
-        SDL_Rect where{originx_, originy_, placew_, placeh_};
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, sharptexture_, nullptr, &where);
-        SDL_RenderPresent(renderer_);
-        return;
+        SDL_Rect changed{r.left, r.top, w, h};
+        SDL_UpdateTexture(texture_, &changed, rowbuf_.data(), w * 4);
+        int s = int(scale_);
+        return SDL_Rect{originx_ + r.left * s, originy_ + r.top * s, w * s, h * s};
     }
-    if (stale_) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
-    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-    uint32_t* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface_->pixels) +
-                                                   size_t(originy_) * surface_->pitch + size_t(originx_) * 4);
-    common::SharpRect d =
-        common::sharpdraw(*sharp_, pix, lut, r.left, r.top, r.right, r.bottom, origin, surface_->pitch / 4);
-    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-    if (stale_) {
-        SDL_UpdateWindowSurface(window_);
-    } else if (d.right >= d.left) {
-        SDL_Rect u{originx_ + d.left, originy_ + d.top, d.right - d.left + 1, d.bottom - d.top + 1};
-        SDL_UpdateWindowSurfaceRects(window_, &u, 1);
-    }
+    return drawblocks(pix, lut, r);
 }
 
-// The window's own pixels: picture pixels r as scale x scale blocks, then
-// that part of the window shown. A window smaller than the picture (at
-// scale 1) shows what of it fits.
-void SdlWindow::draw(const uint8_t* pix, const uint32_t* lut, const common::Rect& whole) {
+// The window's own pixels: picture pixels r as scale x scale blocks. A
+// window smaller than the picture (at scale 1) shows what of it fits.
+SDL_Rect SdlWindow::drawblocks(const uint8_t* pix, const uint32_t* lut, const common::Rect& whole) {
     int s = int(scale_);
     common::Rect r = whole;
-    if (stale_) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
     r.left = std::max(r.left, -originx_), r.top = std::max(r.top, -originy_);
     r.right = std::min(r.right, (areaw_ - originx_) / s - 1), r.bottom = std::min(r.bottom, (areah_ - originy_) / s - 1);
-    if (r.left > r.right || r.top > r.bottom) return;
-    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    if (r.left > r.right || r.top > r.bottom) return SDL_Rect{0, 0, 0, 0};
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return SDL_Rect{0, 0, 0, 0};
     int bpp = surface_->format->BytesPerPixel;
     size_t rowbytes = size_t(r.right - r.left + 1) * s * bpp;
     for (int y = r.top; y <= r.bottom; y++) {
@@ -495,12 +504,73 @@ void SdlWindow::draw(const uint8_t* pix, const uint32_t* lut, const common::Rect
         for (int i = 1; i < s; i++) std::memcpy(first + size_t(i) * surface_->pitch, first, rowbytes);
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    return SDL_Rect{originx_ + r.left * s, originy_ + r.top * s, (r.right - r.left + 1) * s, (r.bottom - r.top + 1) * s};
+}
+
+// The band as it is to be shown: the picture under it as the window shows
+// it (in the window's own pixels, drawn again; for the renderer, a texture
+// of its own), and the message over that.
+void SdlWindow::paintband(const uint8_t* pix, const uint32_t* lut) {
+    int w = band_.right - band_.left, h = band_.bottom - band_.top;
+    if (renderer_) {
+        if (!bandtexture_) return;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                int px = band_.left + x - originx_, py = band_.top + y - originy_;
+                bandpixels_[size_t(y) * w + x] = scale_ ? lut[pix[size_t(py / int(scale_)) * vpc::kWidth + px / int(scale_)]]
+                                                        : sharppixels_[size_t(py) * placew_ + px];
+            }
+        if (!message_.empty()) drawband(band_, message_, bandpixels_.data(), w);
+        SDL_UpdateTexture(bandtexture_, nullptr, bandpixels_.data(), w * 4);
+        return;
+    }
+    // The picture's rows that reach the band's, drawn again as they are.
+    int first = band_.top - originy_, last = band_.bottom - 1 - originy_;
+    common::Rect rows{0, 0, vpc::kWidth - 1, 0};
+    if (scale_) {
+        rows.top = first / int(scale_), rows.bottom = last / int(scale_);
+    } else {
+        rows.top = sharp_->rows[first].from;
+        rows.bottom = std::min(int(vpc::kHeight) - 1, int(sharp_->rows[last].from) + 1);
+    }
+    paint(pix, lut, rows);
+    if (message_.empty()) return;
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    drawband(band_, message_, surfacerow(band_.top) + band_.left, surface_->pitch / 4);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+}
+
+// Shows what was drawn: the window's own pixels of the picture's rectangle
+// drawn and the band's (the whole window when it was stale), or the
+// renderer's frame, presented at the next vertical sync.
+void SdlWindow::showframe(const SDL_Rect& drawn, const SDL_Rect& band) {
+    if (renderer_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (scale_) {
+            int s = int(scale_);
+            SDL_Rect where{originx_, originy_, vpc::kWidth * s, vpc::kHeight * s};
+            SDL_RenderCopy(renderer_, texture_, nullptr, &where);
+        } else {
+            SDL_Rect where{originx_, originy_, placew_, placeh_};
+            SDL_RenderCopy(renderer_, sharptexture_, nullptr, &where);
+        }
+        if (!message_.empty() && bandtexture_) {
+            SDL_Rect where{band_.left, band_.top, band_.right - band_.left, band_.bottom - band_.top};
+            SDL_RenderCopy(renderer_, bandtexture_, nullptr, &where);
+        }
+        SDL_RenderPresent(renderer_);
+        return;
+    }
     if (stale_) {
         SDL_UpdateWindowSurface(window_);
-    } else {
-        SDL_Rect u{originx_ + r.left * s, originy_ + r.top * s, (r.right - r.left + 1) * s, (r.bottom - r.top + 1) * s};
-        SDL_UpdateWindowSurfaceRects(window_, &u, 1);
+        return;
     }
+    SDL_Rect rects[2];
+    int n = 0;
+    if (drawn.w > 0) rects[n++] = drawn;
+    if (band.w > 0) rects[n++] = band;
+    if (n) SDL_UpdateWindowSurfaceRects(window_, rects, n);
 }
 
 void SdlWindow::keydown(const SDL_KeyboardEvent& key, host::WindowEvents& events) {
@@ -537,6 +607,7 @@ host::WindowEvents SdlWindow::pump(int ms) {
                 break;
         }
     }
+    events.fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
     return events;
 }
 

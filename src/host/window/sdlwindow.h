@@ -13,12 +13,14 @@
 #include "common/picture.h"
 #include "common/scaling.h"
 #include "host/window.h"
+#include "host/window/band.h"
 
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_KeyboardEvent;
+struct SDL_Rect;
 struct _XDisplay;
 
 namespace sdlwindow {
@@ -64,6 +66,7 @@ public:
     void show(const vpc::Picture& pic) override;
     host::WindowEvents pump(int ms) override;
     void settitle(host::RunState state) override;
+    void setmessage(const std::string& text) override;
     uint32_t scale() const override { return scale_; }
 
 private:
@@ -74,9 +77,11 @@ private:
     void togglefullscreen();
     void keydown(const SDL_KeyboardEvent& key, host::WindowEvents& events);
     void mapcolours(const uint8_t* dac, uint32_t* lut);
-    void draw(const uint8_t* pix, const uint32_t* lut, const common::Rect& r);
-    void present(const uint8_t* pix, const uint32_t* lut, const common::Rect& r);
-    void drawsharp(const uint8_t* pix, const uint32_t* lut, const common::Rect& r);
+    uint32_t* surfacerow(int y);
+    SDL_Rect paint(const uint8_t* pix, const uint32_t* lut, const common::Rect& r);
+    SDL_Rect drawblocks(const uint8_t* pix, const uint32_t* lut, const common::Rect& r);
+    void paintband(const uint8_t* pix, const uint32_t* lut);
+    void showframe(const SDL_Rect& drawn, const SDL_Rect& band);
 
     host::WindowSettings settings_;
     SDL_Window* window_ = nullptr;
@@ -94,6 +99,11 @@ private:
     SDL_Texture* sharptexture_ = nullptr;         // of that size
     int originx_ = 0, originy_ = 0;    // where the picture's top left corner is in it
     bool stale_ = true;                // the window must be drawn whole
+    Band band_;                        // where the message goes
+    std::string message_;              // the message shown, empty for none
+    bool bandstale_ = false;           // the band must be drawn again
+    std::vector<uint32_t> bandpixels_; // the band as shown, for the renderer's texture
+    SDL_Texture* bandtexture_ = nullptr;
     std::vector<uint8_t> pixels_;      // the picture shown last
     uint8_t dac_[768] = {};
     uint32_t lut_[256] = {};           // its DAC in the window's format
