@@ -348,11 +348,14 @@
   document.addEventListener('keydown', (e) => {
     if (e.isComposing || e.keyCode === 229) return;  // an input method's: its text comes through the box
     // The page's own keys, as the window's: Pause (or Alt+P) stops the clock
-    // and starts it again, Alt+Enter is full screen and back.
+    // and starts it again, Alt+Enter is full screen and back, and in full
+    // screen Escape leaves it (whether or not the browser does) and is no
+    // key of the show's.
     const alt = e.altKey && !e.ctrlKey && !e.metaKey;
     let own = true;
     if (e.key === 'Pause' || (alt && e.code === 'KeyP')) pause(!stops.paused);
     else if (alt && e.key === 'Enter') fullscreen();
+    else if (e.key === 'Escape' && document.fullscreenElement) document.exitFullscreen();
     else own = false;
     if (own) {
       e.preventDefault();

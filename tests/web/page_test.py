@@ -509,7 +509,9 @@ class Messages(PageCase):
             ActionChains(self.browser.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
         for way, enter, leave in (('the button', lambda: self.browser.driver.find_element('id', 'fullscreen').click(),
                                    lambda: self.browser.js('document.exitFullscreen()')),
-                                  ('Alt+Enter', alt_enter, alt_enter)):
+                                  ('Alt+Enter', alt_enter, alt_enter),
+                                  ('Escape', alt_enter,
+                                   lambda: ActionChains(self.browser.driver).send_keys(Keys.ESCAPE).perform())):
             with self.subTest(way=way):
                 self.browser.js('window.__keys = []')
                 enter()
