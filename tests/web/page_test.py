@@ -452,10 +452,11 @@ class EndCard(PageCase):
                 else:
                     self.assertNotEqual((width, height), (640, 480), 'fitted')
                     self.assertEqual(got, pagetest.sharp(dimmed, width, height), 'the dimmed picture, fitted sharp')
-        self.browser.js('window.__pictures = []')
-        self.browser.driver.find_element('id', 'replay').click()
+        # Replay takes the card away at once (in virtual time the run is over again in a moment).
+        self.assertTrue(self.browser.js("""window.__pictures = [];
+            document.getElementById('replay').click();
+            return document.getElementById('card').hidden;"""))
         self.browser.wait('return window.__pictures.length > 100', 30, 'the replay')
-        self.assertFalse(self.browser.driver.find_element('id', 'card').is_displayed())
         self.assertEqual(self.until_status(), 0)
 
 
