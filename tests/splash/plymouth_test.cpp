@@ -264,6 +264,22 @@ protected:
         return out;
     }
 
+    // Nanoseconds that the daemon's threads and the X server have waited for
+    // a CPU while they could run (each thread's run-queue wait, summed): the
+    // time a loaded machine kept the pictures from coming.
+    uint64_t keptfromcpu() {
+        uint64_t sum = 0;
+        for (pid_t p : {plymouthd_, xvfb_}) {
+            std::error_code e;
+            for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(p) + "/task", e)) {
+                std::ifstream in(t.path() / "schedstat");
+                unsigned long long ran = 0, waited = 0;
+                if (in >> ran >> waited) sum += waited;
+            }
+        }
+        return sum;
+    }
+
     std::string dir_, display_;
 
 private:
@@ -393,7 +409,11 @@ TEST_F(PlymouthRun, TheStartScreenThenTheShowInRealTimeAndTheBannerHeldUntilQuit
     // second): the show's time since the key at that moment lies between
     // the grab's start less the key's latest moment and the grab's end less
     // the key's earliest. Timed from either end alone, a slow grab or a slow
-    // xdotool would put a picture that came in time outside the slack.
+    // xdotool would put a picture that came in time outside the slack. A
+    // picture may come late by the time the daemon and the X server waited
+    // for a CPU besides (an overloaded machine kept them off it for a third
+    // of a second at a time), never early.
+    uint64_t waitedbefore = keptfromcpu();
     auto beforekey = Clock::now();
     key("key space");
     auto afterkey = Clock::now();
@@ -401,6 +421,7 @@ TEST_F(PlymouthRun, TheStartScreenThenTheShowInRealTimeAndTheBannerHeldUntilQuit
     uint32_t last = 0;
     int seen = 0;
     while (true) {
+        double keptoff = double(keptfromcpu() - waitedbefore) / 1e9;
         auto grabstart = Clock::now();
         std::vector<uint32_t> screen = grab();
         auto grabend = Clock::now();
@@ -411,14 +432,15 @@ TEST_F(PlymouthRun, TheStartScreenThenTheShowInRealTimeAndTheBannerHeldUntilQuit
         auto match = byrgb.find(pictureon(screen));
         if (match == byrgb.end()) continue;  // a grab in the middle of a paint
         int slack = kRetraceSlack + int(elapsed);
-        int64_t from = 31 + int64_t(soonest * 60) - slack, to = 31 + int64_t(latest * 60) + slack;
+        int64_t from = 31 + int64_t((soonest - keptoff) * 60) - slack, to = 31 + int64_t(latest * 60) + slack;
         // Of the spans of a picture that the show makes more than once, the one nearest that time.
         auto off = [&](const Span& s) { return std::max<int64_t>({0, int64_t(s.first) - to, from - int64_t(s.last)}); };
         const Span& span = *std::min_element(match->second.begin(), match->second.end(),
                                              [&](const Span& a, const Span& b) { return off(a) < off(b); });
         EXPECT_GE(span.first, last) << "the pictures come in the show's order";
         EXPECT_EQ(off(span), 0) << "picture of retraces " << span.first << " to " << span.last << " grabbed from " << soonest
-                                << " to " << latest << " s after the key, when its retrace was " << from << " to " << to;
+                                << " to " << latest << " s after the key, when its retrace was " << from << " to " << to
+                                << " (the daemon and the X server kept from a CPU for " << keptoff << " s)";
         last = std::max(last, span.first);
         seen++;
     }
