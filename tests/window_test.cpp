@@ -934,14 +934,14 @@ TEST_F(WindowRun, AProtocolErrorsLineNamesTheRequestAndTheError) {
 
 // What the window shows with a message: the screen as screenful has it and,
 // over the bottom rows of the picture (the font's 16 rows and 4 above and
-// below, at the picture's whole scale, 1 below 2), every level at 3/8 (a
+// below, at the picture's scale to the nearest whole), every level at 3/8 (a
 // quarter and an eighth, each rounded down) and the text centred on them
 // in white, in the show's 8 x 16 font; the text smaller where it would not
 // fit with a glyph's width either side.
 std::vector<uint32_t> withmessage(std::vector<uint32_t> screen, int width, int height, common::ScaleMode mode,
                                   const std::string& text) {
     common::Placement p = common::placepicture(width, height, mode);
-    int k = std::max(1, p.height / 480);
+    int k = std::max(1, (p.height + 240) / 480);
     int left = std::max(0, p.x), right = std::min(width, p.x + p.width), bottom = std::min(height, p.y + p.height);
     int top = std::max(std::max(0, p.y), bottom - 24 * k);
     for (int y = top; y < bottom; y++)

@@ -8,7 +8,8 @@ namespace sdlwindow {
 
 Band placeband(int32_t areawidth, int32_t areaheight, int32_t x, int32_t y, int32_t width, int32_t height) {
     Band b;
-    b.scale = std::max(1, height / int32_t(vpc::kHeight));
+    // The picture's scale, to the nearest whole (a fitted 1.6 reads as 2).
+    b.scale = std::max(1, (height + int32_t(vpc::kHeight) / 2) / int32_t(vpc::kHeight));
     b.left = std::max(0, x);
     b.right = std::min(areawidth, x + width);
     b.bottom = std::min(areaheight, y + height);

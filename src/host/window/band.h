@@ -2,8 +2,8 @@
 // which) on a translucent band across the bottom of the picture as the
 // window shows it, drawn over the window's own pixels, never into the
 // picture. The text is the show's own 8 x 16 font (the DOS/V service's
-// single-byte glyphs), at the picture's whole scale, 1 for a fitted size
-// below 2.
+// single-byte glyphs), at the picture's scale to the nearest whole (at
+// least 1).
 #pragma once
 
 #include <cstdint>
