@@ -7,7 +7,7 @@ if(BOOTSHOW_VIDEO)
   pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil)
   file(GLOB VIDEO_SOURCES CONFIGURE_DEPENDS src/host/video/*.cpp)
   list(REMOVE_ITEM VIDEO_SOURCES ${CMAKE_SOURCE_DIR}/src/host/video/module.cpp)
-  bootshow_module(video SOURCES ${VIDEO_SOURCES} COMMON src/pc/virt/picture.cpp LIBRARIES PkgConfig::FFMPEG)
+  bootshow_module(video SOURCES ${VIDEO_SOURCES} COMMON src/pc/virt/picture.cpp src/host/recordfile.cpp LIBRARIES PkgConfig::FFMPEG)
   target_compile_definitions(bootshow_host PUBLIC BOOTSHOW_VIDEO=1)
 endif()
 

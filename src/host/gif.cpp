@@ -3,16 +3,18 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "host/outputfile.h"
 
 namespace host {
 
-static int appendbytes(GifFileType* gif, const GifByteType* data, int len) {
-    auto* file = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    file->insert(file->end(), data, data + len);
-    return len;
+int GifRecorder::put(GifFileType* gif, const GifByteType* data, int len) {
+    auto* self = static_cast<GifRecorder*>(gif->UserData);
+    if (std::fwrite(data, 1, size_t(len), self->file_.file()) == size_t(len)) return len;
+    self->writeerror_ = errno;
+    return 0;
 }
 
 static ColorMapObject* colourmap(const uint8_t* dac) {
@@ -59,7 +61,8 @@ void GifRecorder::picture(uint32_t n, const vpc::Picture& pic) {
         start_ = 0;
         take(pic);
         std::memcpy(globaldac_, pic.dac, sizeof globaldac_);
-        gif_ = EGifOpen(&file_, appendbytes, &giferror_);
+        if (!file_.open(path_, openerror_)) return void(failed_ = true);
+        gif_ = EGifOpen(this, put, &giferror_);
         if (!gif_) return void(failed_ = true);
         EGifSetGifVersion(gif_, true);
         ColorMapObject* map = colourmap(globaldac_);
@@ -216,11 +219,13 @@ bool GifRecorder::finish(uint32_t, std::string& error) {
     have_ = false;
     if (failed_) {
         const char* why = GifErrorString(giferror_);
-        error = "cannot write " + outputname(path_) + ": giflib: " + (why ? why : "unknown error");
+        error = "cannot write " + outputname(path_) + ": " +
+                (!openerror_.empty() ? openerror_
+                 : writeerror_       ? std::strerror(writeerror_)
+                                     : std::string("giflib: ") + (why ? why : "unknown error"));
         return false;
     }
-    return writewhole(path_, [&](std::FILE* f) { return std::fwrite(file_.data(), 1, file_.size(), f) == file_.size(); },
-                      error);
+    return writewhole(path_, [&](std::FILE* f) { return file_.copyto(f); }, error);
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/output.h"
+#include "host/recordfile.h"
 #include "common/picture.h"
 
 struct GifFileType;
@@ -45,6 +46,7 @@ private:
     bool emit(uint64_t delay);
     bool begin(uint32_t delay, int transparent, const common::Rect& r, ColorMapObject* local);
     bool hold(uint64_t delay);
+    static int put(GifFileType* gif, const uint8_t* data, int len);
 
     std::string path_;
     vpc::Refresh rate_;
@@ -60,7 +62,9 @@ private:
     std::vector<uint8_t> shown_;       // the picture written last: a player shows its colours
     uint32_t shownlut_[256] = {};      // and its DAC, as RGB
     common::IndexBoxes boxes_;         // where each index occurs in shown_
-    std::vector<uint8_t> file_;
+    RecordFile file_;                  // the file as it grows
+    int writeerror_ = 0;               // errno of a write to it that failed
+    std::string openerror_;            // why it could not be made
     GifFileType* gif_ = nullptr;
     uint32_t frames_ = 0;
     bool failed_ = false;

@@ -1,9 +1,11 @@
-// The run through one of FFmpeg's encoders and muxers, into memory, and the
-// file written whole when the run ends.
+// The run through one of FFmpeg's encoders and muxers, into a temporary
+// file, and the output written whole from it when the run ends.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -23,6 +25,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "host/recordfile.h"
 #include "host/video/format.h"
 
 namespace host::video {
@@ -39,39 +42,48 @@ void tagyuv(AVCodecContext* codec) {
 
 namespace {
 
-// The file as it grows, in memory. The muxers seek back to fill in sizes,
-// and MP4 reads its samples again to put its index in front of them.
-struct MemoryFile {
-    std::vector<uint8_t> bytes;
+// The file as it grows, on disk (host/recordfile.h). The muxers seek back
+// to fill in sizes, and MP4 reads its samples again to put its index in
+// front of them: each reader and writer keeps its own place in it.
+struct SpoolFile {
+    RecordFile file;
+    int64_t size = 0;
 };
 
 struct Cursor {
-    MemoryFile* file;
+    SpoolFile* spool;
     int64_t pos = 0;
 };
 
 int writebytes(void* opaque, uint8_t* buf, int size) {
     auto* c = static_cast<Cursor*>(opaque);
-    std::vector<uint8_t>& bytes = c->file->bytes;
-    if (size_t(c->pos) + size_t(size) > bytes.size()) bytes.resize(size_t(c->pos) + size_t(size));
-    std::memcpy(bytes.data() + c->pos, buf, size_t(size));
+    int fd = fileno(c->spool->file.file());
+    for (int done = 0; done < size;) {
+        ssize_t n = pwrite(fd, buf + done, size_t(size - done), c->pos + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
+        done += int(n);
+    }
     c->pos += size;
+    c->spool->size = std::max(c->spool->size, c->pos);
     return size;
 }
 
 int readbytes(void* opaque, uint8_t* buf, int size) {
     auto* c = static_cast<Cursor*>(opaque);
-    int64_t left = int64_t(c->file->bytes.size()) - c->pos;
-    if (left <= 0) return AVERROR_EOF;
-    int n = int(std::min<int64_t>(left, size));
-    std::memcpy(buf, c->file->bytes.data() + c->pos, size_t(n));
+    if (c->pos >= c->spool->size) return AVERROR_EOF;
+    ssize_t n;
+    do n = pread(fileno(c->spool->file.file()), buf, size_t(std::min<int64_t>(c->spool->size - c->pos, size)), c->pos);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return AVERROR(errno);
+    if (n == 0) return AVERROR_EOF;
     c->pos += n;
-    return n;
+    return int(n);
 }
 
 int64_t seekbytes(void* opaque, int64_t offset, int whence) {
     auto* c = static_cast<Cursor*>(opaque);
-    int64_t size = int64_t(c->file->bytes.size());
+    int64_t size = c->spool->size;
     if (whence & AVSEEK_SIZE) return size;
     int64_t base;
     switch (whence & ~AVSEEK_FORCE) {
@@ -84,7 +96,7 @@ int64_t seekbytes(void* opaque, int64_t offset, int whence) {
     return c->pos = base + offset;
 }
 
-AVIOContext* openmemory(Cursor* c, bool writing) {
+AVIOContext* openspool(Cursor* c, bool writing) {
     constexpr int kBuffer = 1 << 16;
     auto* buf = static_cast<uint8_t*>(av_malloc(kBuffer));
     if (!buf) return nullptr;
@@ -94,24 +106,24 @@ AVIOContext* openmemory(Cursor* c, bool writing) {
     return io;
 }
 
-void closememory(AVIOContext* io) {
+void closespool(AVIOContext* io) {
     if (!io) return;
     av_freep(&io->buffer);
     avio_context_free(&io);
 }
 
-// A muxer that opens its own file again (MP4 with its index in front) reads the memory.
+// A muxer that opens its own file again (MP4 with its index in front) reads the spool.
 int reopen(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVDictionary**) {
     if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
-    auto* c = new Cursor{static_cast<MemoryFile*>(s->opaque)};
-    *pb = openmemory(c, false);
+    auto* c = new Cursor{static_cast<SpoolFile*>(s->opaque)};
+    *pb = openspool(c, false);
     if (!*pb) delete c;
     return *pb ? 0 : AVERROR(ENOMEM);
 }
 
 int closereopened(AVFormatContext*, AVIOContext* pb) {
     if (pb) delete static_cast<Cursor*>(pb->opaque);
-    closememory(pb);
+    closespool(pb);
     return 0;
 }
 
@@ -155,7 +167,6 @@ private:
     };
     void work();
     bool encode(Shot& shot, uint32_t until);
-    const uint8_t* indices(const Shot& shot);
     bool fill(Shot& shot);
     bool sendframe(uint32_t at, uint32_t end);
     bool send(AVFrame* frame);
@@ -184,7 +195,7 @@ private:
     std::string error_;  // the first failure; set by the worker, read after it has stopped
 
     // The worker's side.
-    MemoryFile file_;
+    SpoolFile file_;
     Cursor cursor_{&file_};
     AVIOContext* io_ = nullptr;
     AVFormatContext* mux_ = nullptr;
@@ -192,7 +203,7 @@ private:
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;      // what the encoder takes
     AVBufferPool* pool_ = nullptr;  // the frames' buffers
-    std::vector<uint8_t> scaled_;   // the picture's indices at the recording's size
+    std::vector<uint8_t> lines_;    // two rows of the picture's indices at the recording's size
     AVFrame* previous_ = nullptr;   // the frame made last, with its indices and DAC
     std::vector<uint8_t> previouspixels_;
     uint8_t previousdac_[768] = {};
@@ -220,7 +231,7 @@ Recorder::~Recorder() {
     avcodec_free_context(&codec_);
     av_buffer_pool_uninit(&pool_);
     avformat_free_context(mux_);
-    closememory(io_);
+    closespool(io_);
 }
 
 bool Recorder::open(std::string& error) {
@@ -232,7 +243,9 @@ bool Recorder::open(std::string& error) {
     if (!encoder) return fail(std::string("this FFmpeg has no ") + name_ + " encoder (" + format_.encoder + ")");
     const AVOutputFormat* muxer = av_guess_format(format_.muxer, nullptr, nullptr);
     if (!muxer) return fail(std::string("this FFmpeg has no ") + format_.muxer + " muxer");
-    if (avformat_alloc_output_context2(&mux_, muxer, nullptr, s_.path.c_str()) < 0 || !(io_ = openmemory(&cursor_, true)))
+    std::string why;
+    if (!file_.file.open(s_.path, why)) return fail(why);
+    if (avformat_alloc_output_context2(&mux_, muxer, nullptr, s_.path.c_str()) < 0 || !(io_ = openspool(&cursor_, true)))
         return fail("out of memory");
     mux_->pb = io_;
     mux_->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -277,7 +290,7 @@ bool Recorder::open(std::string& error) {
 
     pool_ = av_buffer_pool_init(size_t(av_image_get_buffer_size(format_.pixels, width_, height_, kAlign)), nullptr);
     if (!pool_) return fail("out of memory");
-    if (s_.scale > 1) scaled_.resize(size_t(width_) * size_t(height_));
+    if (s_.scale > 1) lines_.resize(2 * size_t(width_));
     previouspixels_.resize(vpc::kPageBytes);
     return true;
 }
@@ -341,20 +354,13 @@ bool Recorder::failed(const char* what, int err) {
     return false;
 }
 
-// The picture at the recording's size as palette indices: every pixel a
-// square of scale x scale.
-const uint8_t* Recorder::indices(const Shot& shot) {
-    const uint32_t scale = s_.scale;
-    if (scale == 1) return shot.pixels.data();
-    for (int y = 0; y < vpc::kHeight; y++) {
-        const uint8_t* in = shot.pixels.data() + size_t(y) * vpc::kWidth;
-        uint8_t* row = scaled_.data() + size_t(y) * scale * size_t(width_);
-        uint8_t* out = row;
-        for (int x = 0; x < vpc::kWidth; x++)
-            for (uint32_t k = 0; k < scale; k++) *out++ = in[x];
-        for (uint32_t k = 1; k < scale; k++) std::memcpy(row + k * size_t(width_), row, size_t(width_));
-    }
-    return scaled_.data();
+// Row y of the picture at the recording's size as palette indices: every
+// pixel repeated scale times, into line (a row of the recording).
+static const uint8_t* scaledrow(const uint8_t* pixels, int y, uint32_t scale, uint8_t* line) {
+    const uint8_t* in = pixels + size_t(y) * vpc::kWidth;
+    if (scale == 1) return in;
+    for (int x = 0; x < vpc::kWidth; x++) std::memset(line + size_t(x) * scale, in[x], scale);
+    return line;
 }
 
 // YUV from the palette, BT.709 with limited range: Y for every pixel, Cb and
@@ -412,23 +418,39 @@ bool Recorder::fill(Shot& shot) {
         return Span{size_t(lo * scale / unit), size_t((hi * scale + unit - 1) / unit)};
     };
 
-    // A buffer of its own for every picture: the encoders may keep the ones before.
+    // The frame before is written over where the encoder kept nothing of it
+    // (it copied the picture, or is done with it), so that only the columns
+    // that changed are made; otherwise the picture takes a buffer of its own,
+    // and the rest of each row comes from the frame before.
     av_frame_unref(frame_);
-    frame_->format = format_.pixels;
-    frame_->width = width_;
-    frame_->height = height_;
-    frame_->buf[0] = av_buffer_pool_get(pool_);
-    if (!frame_->buf[0]) return failed("the picture's buffer", AVERROR(ENOMEM));
-    av_image_fill_arrays(frame_->data, frame_->linesize, frame_->buf[0]->data, format_.pixels, width_, height_, kAlign);
+    const bool over = previous_->buf[0] && av_buffer_is_writable(previous_->buf[0]);
+    if (over) {
+        av_frame_move_ref(frame_, previous_);
+    } else {
+        frame_->format = format_.pixels;
+        frame_->width = width_;
+        frame_->height = height_;
+        frame_->buf[0] = av_buffer_pool_get(pool_);
+        if (!frame_->buf[0]) return failed("the picture's buffer", AVERROR(ENOMEM));
+        av_image_fill_arrays(frame_->data, frame_->linesize, frame_->buf[0]->data, format_.pixels, width_, height_, kAlign);
+    }
 
-    const uint8_t* pix = indices(shot);
+    const int scale = int(s_.scale);
     const size_t w = size_t(width_);
     auto row = [&](int plane, int r) { return frame_->data[plane] + ptrdiff_t(r) * frame_->linesize[plane]; };
     // Output row r of a plane as it was, but for its columns [first, last),
     // which the caller makes: the columns that may differ.
     auto keep = [&](int plane, int r, size_t bytes, Span c, size_t columns) {
-        if (c.first == 0 && c.last == columns) return;
+        if (over || (c.first == 0 && c.last == columns)) return;
         std::memcpy(row(plane, r), previous_->data[plane] + ptrdiff_t(r) * previous_->linesize[plane], bytes);
+    };
+    // Output row r of a plane whose rows stand for one picture row each, and
+    // its first byte from for bytes: the same as row r - 1 when that stands
+    // for the same picture row (the rows of a scaled pixel).
+    auto repeats = [&](int plane, int r, size_t from, size_t bytes) {
+        if (r % scale == 0) return false;
+        std::memcpy(row(plane, r) + from, row(plane, r - 1) + from, bytes);
+        return true;
     };
     if (format_.pixels == AV_PIX_FMT_YUV420P) {
         YuvPalette p;
@@ -436,24 +458,36 @@ bool Recorder::fill(Shot& shot) {
         for (int r = 0; r < height_; r++) {
             Span cols = changed(r, 1, 1);
             keep(0, r, w, cols, w);
-            const uint8_t* in = pix + size_t(r) * w;
+            if (cols.first == cols.last || repeats(0, r, cols.first, cols.last - cols.first)) continue;
+            const uint8_t* in = shot.pixels.data() + size_t(r / scale) * vpc::kWidth;
             uint8_t* out = row(0, r);
-            for (size_t x = cols.first; x < cols.last; x++) out[x] = p.y[in[x]];
+            for (size_t x = cols.first / scale; x < cols.last / scale; x++) std::memset(out + x * scale, p.y[in[x]], scale);
         }
+        // A row of Cb and Cr stands for two output rows: the same as the row
+        // before when both of its rows stand for the same picture rows.
+        int ya = -1;
+        const uint8_t* a = nullptr;
         for (int r = 0; r < height_ / 2; r++) {
             Span cols = changed(r, 2, 2);
             keep(1, r, w / 2, cols, w / 2), keep(2, r, w / 2, cols, w / 2);
-            const uint8_t* top = pix + size_t(2 * r) * w;
-            const uint8_t* bottom = top + w;
+            if (cols.first == cols.last) continue;
+            int y0 = 2 * r / scale, y1 = (2 * r + 1) / scale;
             uint8_t *cb = row(1, r), *cr = row(2, r);
+            if (r > 0 && y0 == (2 * r - 2) / scale && y1 == (2 * r - 1) / scale) {
+                std::memcpy(cb + cols.first, row(1, r - 1) + cols.first, cols.last - cols.first);
+                std::memcpy(cr + cols.first, row(2, r - 1) + cols.first, cols.last - cols.first);
+                continue;
+            }
+            if (y0 != ya) a = scaledrow(shot.pixels.data(), y0, s_.scale, lines_.data()), ya = y0;
+            const uint8_t* b = y1 == y0 ? a : scaledrow(shot.pixels.data(), y1, s_.scale, lines_.data() + w);
             for (size_t x = cols.first; x < cols.last; x++) {
-                uint8_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
-                if (a == b && a == c && a == d) {  // most blocks are of one colour
-                    cb[x] = p.cb1[a], cr[x] = p.cr1[a];
+                uint8_t i = a[2 * x], j = a[2 * x + 1], k = b[2 * x], l = b[2 * x + 1];
+                if (i == j && i == k && i == l) {  // most blocks are of one colour
+                    cb[x] = p.cb1[i], cr[x] = p.cr1[i];
                     continue;
                 }
-                cb[x] = uint8_t((p.cb[a] + p.cb[b] + p.cb[c] + p.cb[d] + 128) >> 8);
-                cr[x] = uint8_t((p.cr[a] + p.cr[b] + p.cr[c] + p.cr[d] + 128) >> 8);
+                cb[x] = uint8_t((p.cb[i] + p.cb[j] + p.cb[k] + p.cb[l] + 128) >> 8);
+                cr[x] = uint8_t((p.cr[i] + p.cr[j] + p.cr[k] + p.cr[l] + 128) >> 8);
             }
         }
     } else {
@@ -464,16 +498,13 @@ bool Recorder::fill(Shot& shot) {
         for (int r = 0; r < height_; r++) {
             Span cols = changed(r, 1, 1);
             keep(0, r, w * bytes, cols, w);
-            const uint8_t* in = pix + size_t(r) * w;
+            if (cols.first == cols.last || repeats(0, r, cols.first * bytes, (cols.last - cols.first) * bytes)) continue;
+            const uint8_t* in = shot.pixels.data() + size_t(r / scale) * vpc::kWidth;
             uint8_t* out = row(0, r) + cols.first * bytes;
-            if (bytes == 4) {
-                for (size_t x = cols.first; x < cols.last; x++, out += 4) std::memcpy(out, lut[in[x]], 4);
-            } else {
-                for (size_t x = cols.first; x < cols.last; x++, out += 3) std::memcpy(out, lut[in[x]], 3);
-            }
+            for (size_t x = cols.first / scale; x < cols.last / scale; x++)
+                for (int k = 0; k < scale; k++, out += bytes) std::memcpy(out, lut[in[x]], bytes);
         }
     }
-    av_frame_unref(previous_);
     int err = av_frame_ref(previous_, frame_);
     if (err < 0) return failed("the picture's buffer", err);
     std::memcpy(previousdac_, shot.dac, sizeof previousdac_);
@@ -599,14 +630,13 @@ bool Recorder::finish(uint32_t, std::string& error) {
         int err = av_write_trailer(mux_);
         if (err < 0) failed(format_.muxer, err);
         avio_flush(io_);
+        if (io_->error < 0) failed(format_.muxer, io_->error);
     }
     if (!error_.empty()) {
         error = "cannot write " + s_.path + ": " + error_;
         return false;
     }
-    const std::vector<uint8_t>& bytes = file_.bytes;
-    return s_.write(
-        s_.path, [&](std::FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); }, error);
+    return s_.write(s_.path, [&](std::FILE* f) { return file_.file.copyto(f); }, error);
 }
 
 }  // namespace
