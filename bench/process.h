@@ -1,6 +1,6 @@
 // A whole run of bootshow as the benchmarks measure it: in a process of its
 // own, its output thrown away, its wall time and CPU time (user + system,
-// the process and all its threads) taken when it ends.
+// the process and all its threads) and its peak memory taken when it ends.
 #pragma once
 
 #include <sys/resource.h>
@@ -16,6 +16,7 @@ namespace bench {
 struct Measured {
     int status = -1;           // the exit status; -1 when a signal ended it
     double wall = 0, cpu = 0;  // seconds
+    double peak = 0;           // the largest resident set, MB
 };
 
 // `exec program args` through the shell, in the background, on the X
@@ -43,6 +44,7 @@ inline Measured run(const std::string& program, const std::string& args, const s
     Measured m;
     m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    m.peak = double(ru.ru_maxrss) / 1024;
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return m;
 }

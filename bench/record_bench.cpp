@@ -1,9 +1,10 @@
 // The recordings' cost, whole process: a headless /K2 run with --record to
 // each format, in CPU time (user + system, the process and its threads) and
 // in wall time, over the show's own real-time length (the retraces it
-// takes at 60 Hz). The formats and a run without outputs are measured in
-// rounds, one run of each a round in a turning order, so that the machine's
-// load falls on all alike; min and median over the rounds.
+// takes at 60 Hz), and its peak memory (the largest resident set, median).
+// The formats and a run without outputs are measured in rounds, one run of
+// each a round in a turning order, so that the machine's load falls on all
+// alike; min and median over the rounds.
 // Targets at scale 1: at most 1/20 for every format, H.264 1/25; the GIF at most 1/100 in CPU.
 //   build/bench_record_bench [--rounds=N] [--scale=N]
 #include <benchmark/benchmark.h>
@@ -69,7 +70,7 @@ double showlength() {
 }
 
 struct Series {
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, peak;
     bool failed = false;
 };
 std::map<std::string, Series> series;
@@ -87,6 +88,7 @@ void measure() {
             s.failed |= m.status != 2;
             s.cpu.push_back(m.cpu);
             s.wall.push_back(m.wall);
+            s.peak.push_back(m.peak);
         }
 }
 
@@ -110,6 +112,7 @@ void BM_record(benchmark::State& state, const Format& f) {
     state.counters["wall_median"] = medianof(s.wall) / show;
     state.counters["show_over_cpu"] = show / medianof(s.cpu);  // "1/N": N
     state.counters["show_over_wall"] = show / medianof(s.wall);
+    state.counters["peak_mb"] = medianof(s.peak);
     state.counters["target"] = std::strcmp(f.name, "gif") == 0 ? 1.0 / 100 : std::strcmp(f.name, "mp4") == 0 ? 1.0 / 25 : 1.0 / 20;
 }
 

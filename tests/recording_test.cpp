@@ -371,6 +371,32 @@ TEST(Outputs, AnOutputThatCannotBeCreatedEndsTheRunBeforeAnythingIsWritten) {
     fs::remove_all(dir);
 }
 
+// A recording grows in a temporary file of its own, in TMPDIR for standard
+// output or a device (a link to /dev/null named as a video): one that
+// cannot be made there is told before the run.
+TEST(Outputs, ARecordingWhoseTemporaryFileCannotBeMadeIsRefusedBeforeTheRun) {
+    std::string dir = scratchdir("notemporary");
+    fs::create_symlink("/dev/null", dir + "/null.mkv");
+    struct Case {
+        const char* name;
+        std::string args, named;
+    } cases[] = {
+        {"GIF to standard output", "--record=- >" + dir + "/out.gif", "standard output"},
+#ifdef BOOTSHOW_VIDEO
+        {"FFV1 to a device", "--record=" + dir + "/null.mkv", dir + "/null.mkv"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome r = shell("TMPDIR=/proc/no/such exec " BOOTSHOW_BIN " --headless /k2 " + c.args);
+        EXPECT_EQ(r.status, common::kStatusCantCreate);
+        EXPECT_EQ(r.err, "bootshow: cannot create " + c.named +
+                             ": cannot make its temporary file in /proc/no/such: No such file or directory\n");
+    }
+    EXPECT_EQ(fs::file_size(dir + "/out.gif"), 0u) << "nothing was drawn";
+    fs::remove_all(dir);
+}
+
 TEST(Outputs, AnOutputThatCannotBeWrittenWholeLeavesNothingAndStatus74) {
     std::string dir = scratchdir("unwritable");
     // Files may grow to 40 blocks of 512 bytes: the screenshot fits, the show's GIF does not.

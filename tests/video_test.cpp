@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -274,6 +275,53 @@ INSTANTIATE_TEST_SUITE_P(Formats, LongHold, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Formats, ScaledVideo, ::testing::Values(kGif, kFormats[0], kFormats[1], kFormats[2], kFormats[3]),
+                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+
+// The process's resident memory now, in bytes.
+size_t residentbytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return size_t(std::stoull(line.substr(6))) * 1024;
+    return 0;
+}
+
+// A recording of pictures that nothing compresses (every pixel a new random
+// index) grows by its file's size at every picture: what it has written must
+// not stay in memory, however long the run. The memory is taken once the
+// encoder is under way and again at the end of the run, before the file is
+// written out.
+class RecordingMemory : public ::testing::TestWithParam<Format> {};
+
+TEST_P(RecordingMemory, DoesNotGrowWithTheLengthOfTheRecording) {
+    const Format& f = GetParam();
+    std::string dir = scratchdir(std::string("recordingmemory.") + f.name);
+    std::string path = dir + "/run" + f.extension, error;
+    std::unique_ptr<host::Output> recorder = host::makerecorder({path, f.format, vpc::hertz(60), 1, false}, error);
+    ASSERT_TRUE(recorder) << error;
+    std::vector<uint8_t> pixels(vpc::kPageBytes);
+    uint8_t dac[768];
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 23); };
+    for (uint8_t& level : dac) level = next() % 64;
+    size_t before = 0;
+    const int pictures = f.format == host::RecordFormat::gif ? 160 : f.format == host::RecordFormat::mp4 ? 150 : 60;
+    uint32_t n = 1;
+    for (int k = 0; k < pictures; k++) {
+        if (k == 20) before = residentbytes();
+        for (uint8_t& p : pixels) p = next();
+        for (int r = 0; r < 3; r++, n++) recorder->picture(n, vpc::Picture{pixels.data(), dac, r == 0});
+    }
+    size_t after = residentbytes();
+    ASSERT_TRUE(recorder->finish(n, error)) << error;
+    size_t bytes = size_t(fs::file_size(path));
+    EXPECT_GT(bytes, size_t(40) << 20) << "a file that shows it";
+    EXPECT_LT(after, before + bytes / 4) << "grew by " << (after - std::min(after, before)) / 1024 << " KB for a file of "
+                                         << bytes / 1024 << " KB";
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecordingMemory, ::testing::Values(kGif, kFormats[1], kFormats[2]),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 // Pictures whose changed pixels use every index, or all but a low one, or

@@ -62,8 +62,9 @@ struct Outputs {
 
 void addrecord(Outputs& outputs, const std::string& path, host::RecordFormat format, const host::HostOptions& o) {
     std::string error;
-    std::unique_ptr<host::Output> recorder = host::makerecorder({path, format, o.refresh, o.recordscale, o.loop}, error);
-    if (!recorder) fail(common::kStatusUsage, error);
+    int status = common::kStatusUsage;
+    std::unique_ptr<host::Output> recorder = host::makerecorder({path, format, o.refresh, o.recordscale, o.loop}, error, &status);
+    if (!recorder) fail(status, error);
     if (format == host::RecordFormat::gif) outputs.gif = static_cast<host::GifRecorder*>(recorder.get());
     outputs.all.push_back(std::move(recorder));
 }

@@ -20,7 +20,8 @@ struct RecordSettings {
 };
 
 // The recorder for settings, ready before the run; null, with error, when
-// this build cannot make the format.
-std::unique_ptr<Output> makerecorder(const RecordSettings& settings, std::string& error);
+// this build cannot make the format (status 64) or the recording's
+// temporary file cannot be made (73).
+std::unique_ptr<Output> makerecorder(const RecordSettings& settings, std::string& error, int* status = nullptr);
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -23,8 +24,8 @@ static std::string folderfor(const std::string& path) {
     std::error_code ec;
     fs::file_status st = fs::status(path, ec);
     if (path == "-" || (fs::exists(st) && !fs::is_regular_file(st))) {
-        fs::path tmp = fs::temp_directory_path(ec);
-        return ec ? "/tmp" : tmp.string();
+        const char* tmp = std::getenv("TMPDIR");
+        return tmp && *tmp ? tmp : "/tmp";
     }
     fs::path folder = fs::path(path).parent_path();
     return folder.empty() ? "." : folder.string();

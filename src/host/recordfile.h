@@ -19,7 +19,8 @@ public:
     ~RecordFile();
     // Makes the file for the recording into path; error says why not.
     bool open(const std::string& path, std::string& error);
-    // The file, buffered; the recorder writes, seeks and reads it as it likes.
+    // The file, open for reading and writing: through the stream (the
+    // GIF's), or through its descriptor with pread and pwrite (the muxers').
     std::FILE* file() const { return file_; }
     // Writes the whole file, from its start, into out (writewhole's stream).
     bool copyto(std::FILE* out) const;

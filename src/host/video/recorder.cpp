@@ -505,6 +505,7 @@ bool Recorder::fill(Shot& shot) {
                 for (int k = 0; k < scale; k++, out += bytes) std::memcpy(out, lut[in[x]], bytes);
         }
     }
+    av_frame_unref(previous_);
     int err = av_frame_ref(previous_, frame_);
     if (err < 0) return failed("the picture's buffer", err);
     std::memcpy(previousdac_, shot.dac, sizeof previousdac_);
