@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 extern "C" {
@@ -461,7 +462,11 @@ bool Recorder::fill(Shot& shot) {
             if (cols.first == cols.last || repeats(0, r, cols.first, cols.last - cols.first)) continue;
             const uint8_t* in = shot.pixels.data() + size_t(r / scale) * vpc::kWidth;
             uint8_t* out = row(0, r);
-            for (size_t x = cols.first / scale; x < cols.last / scale; x++) std::memset(out + x * scale, p.y[in[x]], scale);
+            if (scale == 1) {
+                for (size_t x = cols.first; x < cols.last; x++) out[x] = p.y[in[x]];
+            } else {
+                for (size_t x = cols.first / scale; x < cols.last / scale; x++) std::memset(out + x * scale, p.y[in[x]], scale);
+            }
         }
         // A row of Cb and Cr stands for two output rows: the same as the row
         // before when both of its rows stand for the same picture rows.
@@ -501,8 +506,12 @@ bool Recorder::fill(Shot& shot) {
             if (cols.first == cols.last || repeats(0, r, cols.first * bytes, (cols.last - cols.first) * bytes)) continue;
             const uint8_t* in = shot.pixels.data() + size_t(r / scale) * vpc::kWidth;
             uint8_t* out = row(0, r) + cols.first * bytes;
-            for (size_t x = cols.first / scale; x < cols.last / scale; x++)
-                for (int k = 0; k < scale; k++, out += bytes) std::memcpy(out, lut[in[x]], bytes);
+            auto put = [&](auto bytes) {  // a constant: the copy of a pixel is one move
+                for (size_t x = cols.first / scale; x < cols.last / scale; x++)
+                    for (int k = 0; k < scale; k++, out += bytes) std::memcpy(out, lut[in[x]], bytes);
+            };
+            if (bytes == 4) put(std::integral_constant<size_t, 4>());
+            else put(std::integral_constant<size_t, 3>());
         }
     }
     av_frame_unref(previous_);
