@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#ifdef __SANITIZE_ADDRESS__
+extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer's allocator
+#endif
 
 #include <chrono>
 #include <thread>
@@ -277,8 +280,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, LongHold, ::testing::ValuesIn(kFormats),
 INSTANTIATE_TEST_SUITE_P(Formats, ScaledVideo, ::testing::Values(kGif, kFormats[0], kFormats[1], kFormats[2], kFormats[3]),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
-// The process's resident memory now, in bytes.
+// The memory the process holds now, in bytes: its resident set; in the
+// sanitizer build what its allocator has given out (it keeps freed blocks
+// aside for a while, resident, to catch their use).
 size_t residentbytes() {
+#ifdef __SANITIZE_ADDRESS__
+    return __sanitizer_get_current_allocated_bytes();
+#endif
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
