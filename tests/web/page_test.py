@@ -407,6 +407,20 @@ class Controls(PageCase):
                 if self.browser.status() is not None:
                     break
 
+    def test_a_key_typed_while_paused_waits_for_the_clock(self):
+        self.load(opts='/W')
+        self.browser.wait('return bootshow.firstpicture !== null', 30, 'the start screen')
+        time.sleep(0.3)
+        self.browser.driver.find_element('id', 'pause').click()
+        count = self.browser.js('return window.__pictures.length')
+        ActionChains(self.browser.driver).send_keys(' ').perform()
+        self.browser.wait('return window.__keys.length >= 1', 5, 'the space key')
+        time.sleep(1)
+        self.assertEqual(self.browser.js('return window.__pictures.length'), count, 'the show went on while paused')
+        self.browser.driver.find_element('id', 'pause').click()
+        self.browser.wait('return window.__pictures.length > arguments[0] + 5', 10, 'the show after the start screen',
+                          count)
+
     def test_copy_link_gives_the_address_of_the_rows_settings(self):
         origin = self.server.url('')[:-1]
         self.browser.driver.execute_cdp_cmd('Browser.grantPermissions', {
