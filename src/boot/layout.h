@@ -120,15 +120,19 @@ struct State {
     // program never saw since the first mode set (it fell behind the display
     // by more than the layer makes up, as on a machine too slow for the
     // show, or did not pace itself by it, as while it waits for a key),
-    // counting at its end those it was still behind by, and the most it was
+    // counting at its end those it was still behind by, the most it was
     // behind by at once since the first mode set (1 for a program that keeps
-    // up: the pulse under way).
+    // up: the pulse under way), and the pulses it saw from the first mode set
+    // to its end (one for each wait for a retrace that did not find one
+    // under way: the virtual PC's retraces of the same run).
     uint16_t pulses;
     uint16_t lostpulses;
     uint16_t mostbehind;
+    uint16_t seenpulses;
+    uint16_t reserved;
 };
 #pragma pack(pop)
-static_assert(sizeof(State) == 20 && offsetof(State, modesets) == 12, "the state record's layout");
+static_assert(sizeof(State) == 24 && offsetof(State, modesets) == 12, "the state record's layout");
 
 // ---- the test record (linear 0x100000) ---------------------------------------
 // Written at the end when the settings ask for it: a header, the text screen

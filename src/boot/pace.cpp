@@ -250,6 +250,7 @@ extern "C" uint8_t retracebits() {
             showing = true;
             showfrom = now;
             samereads = 0;
+            if (runstate.modesets && runstate.state == kRunning) runstate.seenpulses++;
         }
     }
     if (samereads < 2) samereads++;

@@ -39,7 +39,7 @@ _start:
     .globl runstate
 runstate:
     .ascii "QSTA"
-    .fill 16, 1, 0
+    .fill 20, 1, 0
 #define STATE_MODESETS 12
 
 begin:
