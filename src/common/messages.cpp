@@ -6,6 +6,16 @@ const char kPausedText[] = "Paused";
 const char kSavedPrefix[] = "Saved ";
 const char kPressAKeyText[] = "Press a key";
 const char kFullScreenText[] = "Full screen: Alt+Enter or F11 to leave";
+const char kPageFullScreenText[] = "Full screen: Alt+Enter or Esc to leave";
+
+void snapshotname(char* name, uint16_t n) {
+    const char prefix[] = "bootshow-", suffix[] = ".png";
+    uint32_t at = 0;
+    for (const char* p = prefix; *p; p++) name[at++] = *p;
+    for (uint16_t unit = 1000; unit > 0; unit = uint16_t(unit / 10)) name[at++] = char('0' + n / unit % 10);
+    for (const char* p = suffix; *p; p++) name[at++] = *p;
+    name[at] = 0;
+}
 
 void notepaused(Messages& m, bool paused) { m.paused = paused; }
 

@@ -26,6 +26,8 @@ extern const char kPausedText[];      // "Paused"
 extern const char kSavedPrefix[];     // "Saved ", before the name of the file saved
 extern const char kPressAKeyText[];   // "Press a key"
 extern const char kFullScreenText[];  // "Full screen: Alt+Enter or F11 to leave"
+// The page's: a browser leaves full screen with Escape, and F11 is its own.
+extern const char kPageFullScreenText[];  // "Full screen: Alt+Enter or Esc to leave"
 
 constexpr uint64_t kSavedShows = 2000000000ull;       // "Saved ..." for 2 s
 constexpr uint64_t kPressAKeyAfter = 3000000000ull;   // at a wait for a key, after 3 s
@@ -41,6 +43,12 @@ struct Messages {
     uint64_t noticeuntil = 0;
     char saved[kSavedTextSize] = {};    // "Saved NAME"
 };
+
+// The name of saved picture number n, 1 to kSnapshotNames: "bootshow-0001.png"
+// and on, into name (kSnapshotNameSize bytes with its 0).
+constexpr uint16_t kSnapshotNames = 9999;
+constexpr uint32_t kSnapshotNameSize = 18;
+void snapshotname(char* name, uint16_t n);
 
 // The show has paused, or goes on.
 void notepaused(Messages& m, bool paused);

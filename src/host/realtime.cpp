@@ -74,9 +74,9 @@ RunState RealTimeHost::state() const {
 // The first free name of bootshow-0001.png to bootshow-9999.png in the
 // current folder, taken (created empty) so that no other run takes it.
 static bool takesnapshotname(std::string& name) {
-    for (int i = 1; i <= 9999; i++) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "bootshow-%04d.png", i);
+    for (uint16_t i = 1; i <= common::kSnapshotNames; i++) {
+        char buf[common::kSnapshotNameSize];
+        common::snapshotname(buf, i);
         int fd = open(buf, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             ::close(fd);

@@ -130,10 +130,6 @@ double nextmessage = INFINITY;  // ms
 
 uint64_t ns(double ms) { return ms > 0 ? uint64_t(ms * 1e6) : 0; }
 
-// The page leaves full screen with the browser's own key, Escape, or with
-// Alt+Enter as the window does; F11 is the browser's.
-constexpr char kPageFullScreenText[] = "Full screen: Alt+Enter or Esc to leave";
-
 template <class PageHostKind>
 [[noreturn]] void poweron() {
     static PageHostKind host(settings.keys);  // lives as long as the page's machine
@@ -292,8 +288,8 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_palette() {
 // of the page's save number n.
 EMSCRIPTEN_KEEPALIVE void web_notepaused(int paused) { common::notepaused(messages, paused); }
 EMSCRIPTEN_KEEPALIVE const char* web_notesaved(double now, int n) {
-    static char name[32];
-    std::snprintf(name, sizeof name, "bootshow-%04d.png", n);
+    static char name[common::kSnapshotNameSize];
+    common::snapshotname(name, uint16_t(n));
     common::notesaved(messages, ns(now), name);
     return name;
 }
@@ -305,7 +301,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_message(double now) {
     common::Message which = common::currentmessage(messages, ns(now));
     uint64_t next = common::nextmessagechange(messages, ns(now));
     nextmessage = next == UINT64_MAX ? INFINITY : double(next) / 1e6;
-    return which == common::Message::fullscreen ? kPageFullScreenText : common::messagetext(messages, which);
+    return which == common::Message::fullscreen ? common::kPageFullScreenText : common::messagetext(messages, which);
 }
 EMSCRIPTEN_KEEPALIVE double web_messagenext() { return nextmessage; }
 
