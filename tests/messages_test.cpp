@@ -2,6 +2,7 @@
 // on the shell's clock, and which of the show's key waits ask for a key.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -116,6 +117,18 @@ TEST(Messages, TheTextsAreTheProgramsOwn) {
     EXPECT_STREQ(common::messagetext(m, Message::pressakey), "Press a key");
     EXPECT_STREQ(common::messagetext(m, Message::fullscreen), "Full screen: Alt+Enter or F11 to leave");
     EXPECT_STREQ(common::messagetext(m, Message::none), "");
+    EXPECT_STREQ(common::kPageFullScreenText, "Full screen: Alt+Enter or Esc to leave");
+}
+
+TEST(Messages, SavedPicturesAreNamedByTheirNumberInFourDigits) {
+    const std::pair<uint16_t, const char*> cases[] = {
+        {1, "bootshow-0001.png"}, {42, "bootshow-0042.png"}, {1000, "bootshow-1000.png"}, {9999, "bootshow-9999.png"}};
+    for (const auto& [n, want] : cases) {
+        char name[common::kSnapshotNameSize];
+        common::snapshotname(name, n);
+        EXPECT_STREQ(name, want) << n;
+        EXPECT_EQ(std::strlen(name) + 1, common::kSnapshotNameSize);
+    }
 }
 
 TEST(Messages, ANameTooLongForTheLineEndsInDots) {
