@@ -59,6 +59,7 @@ public:
     int wait(double seconds);
     bool running() { return wait(0) == -1; }
     void signal(int sig);
+    int pid() const { return pid_; }
     // The CPU time it has had, in seconds: a headless run's virtual time goes
     // as fast as the CPU takes it, so on a loaded machine it is the clock to wait by.
     double cpuseconds();

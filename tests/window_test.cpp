@@ -24,6 +24,7 @@
 #include "host/signals.h"
 #include "host/window.h"
 #include "host/window/sdlwindow.h"
+#include "tests/cpuwait.h"
 #include "tests/harness.h"
 #include "tests/recording.h"
 #include "tests/waitfor.h"
@@ -114,6 +115,7 @@ public:
         stopxvfb(pid_);
     }
     const std::string& display() const { return display_; }
+    pid_t pid() const { return pid_; }
     Display* dpy() const { return dpy_; }
 
     // Windows created on the screen since the last call.
@@ -1005,19 +1007,25 @@ TEST_F(WindowMessages, EachAppearsOverThePictureWhenDueAndGoes) {
         EXPECT_GE(asked - shown, std::chrono::milliseconds(2500));
         type("key Pause");
         EXPECT_TRUE(showsnow(window("Paused"), 640, 480, "Paused"));
+        // A notice stands for its time on the program's clock from the event
+        // that brought it: a program or an X server kept from the CPU (a
+        // loaded machine) shows it that much later, and for that much less.
+        auto kept = [&](uint64_t since) { return std::chrono::nanoseconds(cpuwaited(run.pid()) + cpuwaited(x_.pid()) - since); };
+        uint64_t before = cpuwaited(run.pid()) + cpuwaited(x_.pid());
         type("key ctrl+F5");
         ASSERT_TRUE(showsnow(window("Saved bootshow-0001.png"), 640, 480, "Saved bootshow-0001.png", &saved));
         // Two seconds, then Paused again; the picture saved has no message.
         EXPECT_TRUE(showsnow(window("Paused"), 640, 480, "Paused after Saved", &back));
-        EXPECT_GE(back - saved, std::chrono::milliseconds(1500));
+        EXPECT_GE(back - saved + kept(before), std::chrono::milliseconds(1500));
         EXPECT_TRUE(readpngrgb(dir_ + "/bootshow-0001.png") == start);
         type("key Pause");
         EXPECT_TRUE(showsnow(window("Press a key"), 640, 480, "Press a key after the pause"));
         // Full screen: how to leave it, at the picture's scale, for three seconds.
+        before = cpuwaited(run.pid()) + cpuwaited(x_.pid());
         type("key F11");
         ASSERT_TRUE(showsnow(full("Full screen: Alt+Enter or F11 to leave"), 1600, 1200, "the full-screen message", &shown));
         EXPECT_TRUE(showsnow(full("Press a key"), 1600, 1200, "Press a key in full screen", &back));
-        EXPECT_GE(back - shown, std::chrono::milliseconds(2500));
+        EXPECT_GE(back - shown + kept(before), std::chrono::milliseconds(2500));
         type("key F11");
         EXPECT_TRUE(showsnow(window("Press a key"), 640, 480, "Press a key back in the window"));
         // A key ends the wait, and the message with it: the show plays on, its bottom rows black.

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "splash/band.h"
+#include "tests/cpuwait.h"
 #include "tests/splash/reference.h"
 #include "tests/waitfor.h"
 #include "tests/xvfb.h"
@@ -265,20 +266,8 @@ protected:
     }
 
     // Nanoseconds that the daemon's threads and the X server have waited for
-    // a CPU while they could run (each thread's run-queue wait, summed): the
-    // time a loaded machine kept the pictures from coming.
-    uint64_t keptfromcpu() {
-        uint64_t sum = 0;
-        for (pid_t p : {plymouthd_, xvfb_}) {
-            std::error_code e;
-            for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(p) + "/task", e)) {
-                std::ifstream in(t.path() / "schedstat");
-                unsigned long long ran = 0, waited = 0;
-                if (in >> ran >> waited) sum += waited;
-            }
-        }
-        return sum;
-    }
+    // a CPU while they could run: the time a loaded machine kept the pictures from coming.
+    uint64_t keptfromcpu() { return cpuwaited(plymouthd_) + cpuwaited(xvfb_); }
 
     std::string dir_, display_;
 
