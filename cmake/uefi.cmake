@@ -63,15 +63,22 @@ add_custom_command(OUTPUT "${BOOTSHOW_EFI}"
   VERBATIM)
 add_custom_target(uefi_efi ALL DEPENDS "${BOOTSHOW_EFI}")
 
-# For the tests: a driver that hides the firmware's 640 x 480 mode.
-uefi_object("${CMAKE_SOURCE_DIR}/tests/uefi/hide640.cpp" _uefi_hide640)
-add_custom_command(OUTPUT "${UEFI_DIR}/HIDE640.EFI"
-  COMMAND "${BOOTSHOW_LLD_LINK}" /nologo /subsystem:efi_boot_service_driver /entry:efi_main /nodefaultlib
-    /out:${UEFI_DIR}/HIDE640.EFI ${_uefi_hide640}
-  DEPENDS ${_uefi_hide640}
-  COMMENT "UEFI: linking HIDE640.EFI"
-  VERBATIM)
-add_custom_target(uefi_hide640 ALL DEPENDS "${UEFI_DIR}/HIDE640.EFI")
+# For the tests, boot service drivers that the UEFI shell loads first:
+# HIDE640.EFI hides the firmware's 640 x 480 mode, KEYWAIT.EFI tells QEMU's
+# debug console when a program sleeps until a key.
+function(uefi_test_driver name)
+  string(TOLOWER "${name}" src)
+  uefi_object("${CMAKE_SOURCE_DIR}/tests/uefi/${src}.cpp" obj)
+  add_custom_command(OUTPUT "${UEFI_DIR}/${name}.EFI"
+    COMMAND "${BOOTSHOW_LLD_LINK}" /nologo /subsystem:efi_boot_service_driver /entry:efi_main /nodefaultlib
+      /out:${UEFI_DIR}/${name}.EFI ${obj}
+    DEPENDS ${obj}
+    COMMENT "UEFI: linking ${name}.EFI"
+    VERBATIM)
+  add_custom_target(uefi_${src} ALL DEPENDS "${UEFI_DIR}/${name}.EFI")
+endfunction()
+uefi_test_driver(HIDE640)
+uefi_test_driver(KEYWAIT)
 # The generated tables come from the targets that make them.
 add_dependencies(uefi_efi bootshow_common)
 
