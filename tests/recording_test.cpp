@@ -321,16 +321,17 @@ TEST(Outputs, SignalsEndAHeadlessRunWithCompleteOutputs) {
 
 // A signal during the run's ending did nothing: the program went on
 // finishing its outputs for as long as that took. The ending here waits for
-// a reader of the FIFO that never comes; the second signal ends the program
-// at once, by that signal: the GIF unwritten, the frames without a
-// manifest, no temporary file.
+// a reader of the screenshot's FIFO that never comes; the second signal
+// ends the program at once, by that signal: the GIF (finished first) whole,
+// the screenshot unwritten, the frames without a manifest, no temporary file.
 TEST(Outputs, ASecondSignalDuringTheEndingEndsTheProgramAtOnce) {
     for (int second : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(second));
         std::string dir = scratchdir("secondsignal");
         fs::create_directories(dir);
-        ASSERT_EQ(mkfifo((dir + "/run.gif").c_str(), 0600), 0);
-        Program run({}, "--headless --keys=100000000:x --record=" + dir + "/run.gif --frames=" + dir + "/frames /w",
+        ASSERT_EQ(mkfifo((dir + "/last.png").c_str(), 0600), 0);
+        Program run({}, "--headless --keys=100000000:x --record=" + dir + "/run.gif --screenshot=" + dir +
+                            "/last.png --frames=" + dir + "/frames /w",
                     dir + "/stderr");
         run.runfor(0.5);
         run.signal(SIGTERM);
@@ -338,6 +339,7 @@ TEST(Outputs, ASecondSignalDuringTheEndingEndsTheProgramAtOnce) {
         run.signal(second);
         EXPECT_EQ(run.wait(5), common::kStatusSignal + second);
         EXPECT_EQ(readfile(dir + "/stderr"), "");
+        EXPECT_TRUE(decodegif(dir + "/run.gif").ok);
         std::vector<std::string> left = treelisting(dir);
         EXPECT_TRUE(std::find(left.begin(), left.end(), "frames/" + std::string(host::kFramesManifest)) == left.end());
         for (const std::string& name : left) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
@@ -372,18 +374,19 @@ TEST(Outputs, AnOutputThatCannotBeCreatedEndsTheRunBeforeAnythingIsWritten) {
 }
 
 // A recording grows in a temporary file of its own, in TMPDIR for standard
-// output or a device (a link to /dev/null named as a video): one that
-// cannot be made there is told before the run.
+// output or a device that does not take it as it is made (a link to
+// /dev/null named as an MP4): one that cannot be made there is told before
+// the run. A GIF into a pipe needs none.
 TEST(Outputs, ARecordingWhoseTemporaryFileCannotBeMadeIsRefusedBeforeTheRun) {
     std::string dir = scratchdir("notemporary");
-    fs::create_symlink("/dev/null", dir + "/null.mkv");
+    fs::create_symlink("/dev/null", dir + "/null.mp4");
     struct Case {
         const char* name;
         std::string args, named;
     } cases[] = {
         {"GIF to standard output", "--record=- >" + dir + "/out.gif", "standard output"},
 #ifdef BOOTSHOW_VIDEO
-        {"FFV1 to a device", "--record=" + dir + "/null.mkv", dir + "/null.mkv"},
+        {"H.264 to a device", "--record=" + dir + "/null.mp4", dir + "/null.mp4"},
 #endif
     };
     for (const Case& c : cases) {
@@ -394,6 +397,9 @@ TEST(Outputs, ARecordingWhoseTemporaryFileCannotBeMadeIsRefusedBeforeTheRun) {
                              ": cannot make its temporary file in /proc/no/such: No such file or directory\n");
     }
     EXPECT_EQ(fs::file_size(dir + "/out.gif"), 0u) << "nothing was drawn";
+    Outcome r = shell("TMPDIR=/proc/no/such " BOOTSHOW_BIN " --headless /k2 --record=- | cat >" + dir + "/piped.gif");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(decodegif(dir + "/piped.gif").ok);
     fs::remove_all(dir);
 }
 

@@ -9,10 +9,13 @@
 // by the row. (A format that the program makes itself, as the GIF, takes
 // its recorder in host/record.cpp instead.)
 //
-// X(id, maker, loops, name, container, remark, extensions...):
+// X(id, maker, loops, streams, name, container, remark, extensions...):
 //   id          RecordFormat::id, and the video module's Format of it
 //   maker       program: the program itself; video: the video module (bootshow-video.so)
 //   loops       --loop makes it play for ever
+//   streams     it is written front to back, never going back: a pipe, a FIFO
+//               or a device takes it as it is made (MP4 puts its index in
+//               front, an animated PNG's acTL names the number of frames)
 //   name        what it is, in messages: "the H.264 encoder", --version
 //   container   the file format around a video codec's stream, or null
 //   remark      what --help adds to the name, or null
@@ -24,12 +27,12 @@
 
 #include <string>
 
-#define BOOTSHOW_RECORD_FORMATS(X)                                            \
-    X(gif, program, true, "GIF", nullptr, nullptr, ".gif")                    \
-    X(apng, video, true, "animated PNG", nullptr, nullptr, ".apng", ".png")   \
-    X(mp4, video, false, "H.264", "MP4", nullptr, ".mp4")                     \
-    X(webm, video, false, "VP9", "WebM", nullptr, ".webm")                    \
-    X(mkv, video, false, "FFV1", "Matroska", "lossless", ".mkv")
+#define BOOTSHOW_RECORD_FORMATS(X)                                                      \
+    X(gif, program, true, true, "GIF", nullptr, nullptr, ".gif")                    \
+    X(apng, video, true, false, "animated PNG", nullptr, nullptr, ".apng", ".png")  \
+    X(mp4, video, false, false, "H.264", "MP4", nullptr, ".mp4")                    \
+    X(webm, video, false, true, "VP9", "WebM", nullptr, ".webm")                    \
+    X(mkv, video, false, true, "FFV1", "Matroska", "lossless", ".mkv")
 
 namespace host {
 
@@ -46,6 +49,7 @@ struct FormatRow {
     RecordFormat format;
     Maker maker;
     bool loops;
+    bool streams;
     const char* name;
     const char* container;
     const char* remark;
@@ -53,8 +57,8 @@ struct FormatRow {
 };
 
 inline constexpr FormatRow kRecordFormats[] = {
-#define BOOTSHOW_FORMAT_ROW(id, maker, loops, name, container, remark, ...) \
-    {RecordFormat::id, Maker::maker, loops, name, container, remark, {__VA_ARGS__}},
+#define BOOTSHOW_FORMAT_ROW(id, maker, loops, streams, name, container, remark, ...) \
+    {RecordFormat::id, Maker::maker, loops, streams, name, container, remark, {__VA_ARGS__}},
     BOOTSHOW_RECORD_FORMATS(BOOTSHOW_FORMAT_ROW)
 #undef BOOTSHOW_FORMAT_ROW
 };

@@ -7,13 +7,14 @@
 #include <cstring>
 
 #include "host/outputfile.h"
+#include "host/signals.h"
 
 namespace host {
 
 int GifRecorder::put(GifFileType* gif, const GifByteType* data, int len) {
     auto* self = static_cast<GifRecorder*>(gif->UserData);
-    if (std::fwrite(data, 1, size_t(len), self->file_.file()) == size_t(len)) return len;
-    self->writeerror_ = errno;
+    if (self->file_.put(data, size_t(len))) return len;
+    self->writeerror_ = self->file_.error();
     return 0;
 }
 
@@ -24,9 +25,11 @@ static ColorMapObject* colourmap(const uint8_t* dac) {
     return GifMakeMapObject(256, colours);
 }
 
-GifRecorder::GifRecorder(std::string path, vpc::Refresh refresh, uint32_t scale, bool loop)
+GifRecorder::GifRecorder(std::string path, vpc::Refresh refresh, uint32_t scale, bool loop, int stream)
     : path_(std::move(path)), rate_(refresh), scale_(scale), loop_(loop), pixels_(vpc::kPageBytes),
-      shown_(vpc::kPageBytes) {}
+      shown_(vpc::kPageBytes) {
+    if (stream >= 0) file_.stream(stream, outputname(path_), runinterrupted);
+}
 
 // The application extension that players take as "play for ever".
 static bool putloop(GifFileType* gif) {
@@ -61,7 +64,7 @@ void GifRecorder::picture(uint32_t n, const vpc::Picture& pic) {
         start_ = 0;
         take(pic);
         std::memcpy(globaldac_, pic.dac, sizeof globaldac_);
-        if (!file_.open(path_, openerror_)) return void(failed_ = true);
+        if (!file_.streaming() && !file_.open(path_, openerror_)) return void(failed_ = true);
         gif_ = EGifOpen(this, put, &giferror_);
         if (!gif_) return void(failed_ = true);
         EGifSetGifVersion(gif_, true);
@@ -82,6 +85,9 @@ void GifRecorder::picture(uint32_t n, const vpc::Picture& pic) {
             return;
         }
         start_ = start;
+        // A stream's reader has the frame now.
+        if (!file_.flush()) failed_ = true, writeerror_ = file_.error();
+        if (failed_) return;
     }
     // else the pending frame would last under 2 cs: it shows this picture instead
     take(pic);
@@ -225,6 +231,7 @@ bool GifRecorder::finish(uint32_t, std::string& error) {
                                      : std::string("giflib: ") + (why ? why : "unknown error"));
         return false;
     }
+    if (file_.streaming()) return file_.endstream(error);
     return writewhole(path_, [&](std::FILE* f) { return file_.copyto(f); }, error);
 }
 

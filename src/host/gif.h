@@ -31,10 +31,11 @@ namespace host {
 // makes a player start it again at the end, for ever.
 class GifRecorder : public Output {
 public:
-    GifRecorder(std::string path, vpc::Refresh refresh, uint32_t scale = 1, bool loop = false);
+    // stream: the output opened to take the file as it is made (host/outputfile.h's openstream), or -1.
+    GifRecorder(std::string path, vpc::Refresh refresh, uint32_t scale = 1, bool loop = false, int stream = -1);
     ~GifRecorder() override;
     void picture(uint32_t n, const vpc::Picture& pic) override;
-    // Writes the file whole; nothing when no picture was shown.
+    // Writes the file whole (the rest of a stream); nothing when no picture was shown.
     bool finish(uint32_t retraces, std::string& error) override;
     void holdlast(uint32_t retraces) override { hold_ = retraces; }
 
@@ -62,7 +63,7 @@ private:
     std::vector<uint8_t> shown_;       // the picture written last: a player shows its colours
     uint32_t shownlut_[256] = {};      // and its DAC, as RGB
     common::IndexBoxes boxes_;         // where each index occurs in shown_
-    RecordFile file_;                  // the file as it grows
+    RecordFile file_;                  // the file as it grows, or the stream
     int writeerror_ = 0;               // errno of a write to it that failed
     std::string openerror_;            // why it could not be made
     GifFileType* gif_ = nullptr;

@@ -41,6 +41,9 @@ bool writestandardoutput(const std::string& text, std::string& error) {
 
 std::string outputname(const std::string& path) { return path == kStandardOutput ? "standard output" : path; }
 
+// A device or a FIFO takes the bytes as they come: it is written directly.
+static bool isstream(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
+
 // The file a path names once its symbolic links are followed; a link whose
 // target does not exist yet names that target. exists and st tell of it.
 static bool followlinks(const std::string& path, std::string& target, int& err, bool* exists = nullptr,
@@ -49,6 +52,10 @@ static bool followlinks(const std::string& path, std::string& target, int& err, 
     for (int hops = 0; hops < 40; hops++) {
         struct stat st;
         bool there = lstat(p.c_str(), &st) == 0;
+        // A link to a pipe or a socket (/dev/stdout, /dev/fd/N) names no
+        // path: the link itself is opened, as the kernel follows it.
+        struct stat end;
+        if (there && S_ISLNK(st.st_mode) && stat(p.c_str(), &end) == 0 && isstream(end)) st = end;
         if (!there || !S_ISLNK(st.st_mode)) {
             target = p;
             if (exists) *exists = there;
@@ -66,9 +73,6 @@ static bool followlinks(const std::string& path, std::string& target, int& err, 
     err = ELOOP;
     return false;
 }
-
-// A device or a FIFO takes the bytes as they come: it is written directly.
-static bool isstream(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
 
 // The temporary file being filled, for removepartialfile; empty when none.
 static char partial[PATH_MAX + 32];
@@ -148,6 +152,28 @@ bool writewhole(const std::string& path, const std::function<bool(std::FILE*)>& 
     if (!ok) std::remove(tmp.c_str());
     setpartial("");
     return ok || fail(error, "cannot write", path, err);
+}
+
+int openstream(const std::string& path, std::string& error) {
+    error.clear();
+    struct stat st;
+    int fd = -1;
+    if (path == kStandardOutput) {
+        if (!stdoutopen() || fstat(STDOUT_FILENO, &st) != 0) return fail(error, "cannot create", path, EBADF), -1;
+        if (!isstream(st)) return -1;
+        std::fflush(stdout);
+        fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    } else {
+        std::string target;
+        int err = 0;
+        bool exists = false;
+        if (!followlinks(path, target, err, &exists, &st)) return fail(error, "cannot create", path, err), -1;
+        if (!exists || !isstream(st)) return -1;
+        do fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+    }
+    if (fd < 0) fail(error, "cannot create", path, errno);
+    return fd;
 }
 
 bool cancreate(const std::string& path, std::string& error) {

@@ -25,6 +25,13 @@ bool writewhole(const std::string& path, const std::function<bool(std::FILE*)>& 
 // Removes the temporary file that writewhole is filling, if any: for a
 // signal handler (async-signal-safe), which then ends the program.
 void removepartialfile();
+// Opens path to take a recording front to back as it is made, where it is
+// no regular file: standard output on a pipe, a socket or a device, or a path
+// (its links followed) that names a FIFO, a socket or a device; the open of
+// a FIFO waits for its reader. -1 when path is (or will be) a regular file,
+// which takes a recording whole at the end; -1 with error when it cannot be
+// opened.
+int openstream(const std::string& path, std::string& error);
 // Checks before the run that path can be created (for standard output: that
 // it is open and not a terminal); error says why not.
 bool cancreate(const std::string& path, std::string& error);

@@ -9,6 +9,7 @@
 namespace host {
 
 static volatile std::sig_atomic_t caught;
+static volatile std::sig_atomic_t ending;  // the run's ending has begun
 
 static const int kCaught[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
 
@@ -33,7 +34,12 @@ sigset_t caughtsignalset() {
     return set;
 }
 
-void forgetsignal() { caught = 0; }
+bool runinterrupted() { return caught && !ending; }
+
+void forgetsignal() {
+    caught = 0;
+    ending = 0;
+}
 
 static void endatonce(int sig) {
     removepartialfile();
@@ -42,6 +48,7 @@ static void endatonce(int sig) {
 }
 
 void endatonceonsignal() {
+    ending = 1;
     struct sigaction sa = {};
     sa.sa_handler = endatonce;
     sigemptyset(&sa.sa_mask);

@@ -15,6 +15,11 @@ void catchsignals();
 sigset_t caughtsignalset();
 // Ends the run (host::endrun) when a signal has been noted.
 void endifsignalled();
+// A signal was noted that the run has not yet ended for: whatever holds the
+// run up (a write that waits for a pipe's reader, a full queue of
+// pictures) gives way, so that the run ends at its next poll. False again
+// once the run's ending has begun, where a second signal ends the program.
+bool runinterrupted();
 // Forgets the signal noted, for a test that goes on after it.
 void forgetsignal();
 // While the run ends (its outputs are finished), SIGHUP, SIGINT or SIGTERM

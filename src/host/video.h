@@ -25,6 +25,12 @@ struct VideoSettings {
     uint32_t scale = 1;           // every pixel as scale x scale pixels
     bool loop = false;            // an animated PNG plays for ever
     WriteWhole write = nullptr;
+    // The output opened to take the recording as it is made, for a format
+    // that streams (host/outputfile.h's openstream); the recorder owns it. -1: none.
+    int stream = -1;
+    // The program's runinterrupted (host/signals.h): a run held up by a full
+    // queue of pictures goes on when it says so, and ends.
+    bool (*interrupted)() = nullptr;
 };
 
 // The video module's interface.
@@ -34,6 +40,6 @@ struct VideoModule {
     // a one-line error, when FFmpeg here cannot make the format (before the run).
     Output* (*makerecorder)(const VideoSettings& settings, std::string& error);
 };
-constexpr uint32_t kVideoModuleVersion = 3;
+constexpr uint32_t kVideoModuleVersion = 4;
 
 }  // namespace host

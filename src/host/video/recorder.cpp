@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -97,6 +98,23 @@ int64_t seekbytes(void* opaque, int64_t offset, int whence) {
     return c->pos = base + offset;
 }
 
+// A stream takes the bytes in order, and cannot go back: the muxer sees no
+// seek, and writes the form that needs none (Matroska with no sizes of the
+// whole or its index, which a reader does without).
+int streambytes(void* opaque, uint8_t* buf, int size) {
+    auto* spool = static_cast<SpoolFile*>(opaque);
+    return spool->file.put(buf, size_t(size)) ? size : AVERROR(spool->file.error());
+}
+
+AVIOContext* openstreamio(SpoolFile* spool) {
+    constexpr int kBuffer = 1 << 16;
+    auto* buf = static_cast<uint8_t*>(av_malloc(kBuffer));
+    if (!buf) return nullptr;
+    AVIOContext* io = avio_alloc_context(buf, kBuffer, 1, spool, nullptr, streambytes, nullptr);
+    if (!io) av_free(buf);
+    return io;
+}
+
 AVIOContext* openspool(Cursor* c, bool writing) {
     constexpr int kBuffer = 1 << 16;
     auto* buf = static_cast<uint8_t*>(av_malloc(kBuffer));
@@ -172,6 +190,7 @@ private:
     bool sendframe(uint32_t at, uint32_t end);
     bool send(AVFrame* frame);
     bool write(AVPacket* packet);
+    bool flushstream();
     bool failed(const char* what, int err);
 
     const Format& format_;
@@ -245,9 +264,10 @@ bool Recorder::open(std::string& error) {
     const AVOutputFormat* muxer = av_guess_format(format_.muxer, nullptr, nullptr);
     if (!muxer) return fail(std::string("this FFmpeg has no ") + format_.muxer + " muxer");
     std::string why;
-    if (!file_.file.open(s_.path, why)) return fail(why);
-    if (avformat_alloc_output_context2(&mux_, muxer, nullptr, s_.path.c_str()) < 0 || !(io_ = openspool(&cursor_, true)))
-        return fail("out of memory");
+    if (s_.stream >= 0) file_.file.stream(s_.stream, s_.path);  // the worker blocks the signals: its writes wait
+    else if (!file_.file.open(s_.path, why)) return fail(why);
+    io_ = file_.file.streaming() ? openstreamio(&file_) : openspool(&cursor_, true);
+    if (avformat_alloc_output_context2(&mux_, muxer, nullptr, s_.path.c_str()) < 0 || !io_) return fail("out of memory");
     mux_->pb = io_;
     mux_->flags |= AVFMT_FLAG_CUSTOM_IO;
     mux_->opaque = &file_;
@@ -314,7 +334,11 @@ void Recorder::picture(uint32_t n, const vpc::Picture& pic) {
     std::memcpy(pixels_.data(), pic.pixels, vpc::kPageBytes);
     std::memcpy(dac_, pic.dac, sizeof dac_);
     std::unique_lock<std::mutex> hold(lock_);
-    room_.wait(hold, [&] { return queue_.size() < kQueued; });
+    // A reader that does not read holds the worker, and the queue fills. A
+    // signal then lets the picture in (the run ends at its next poll), and
+    // the ending waits for the reader, where a second signal ends the program.
+    while (queue_.size() >= kQueued && !(s_.interrupted && s_.interrupted()))
+        room_.wait_for(hold, std::chrono::milliseconds(20));
     Shot shot{n - first_, {}, {}};
     if (!spare_.empty()) shot.pixels = std::move(spare_.back()), spare_.pop_back();
     hold.unlock();
@@ -620,7 +644,18 @@ bool Recorder::write(AVPacket* packet) {
     av_packet_rescale_ts(packet, codec_->time_base, stream_->time_base);
     packet->stream_index = stream_->index;
     int err = av_interleaved_write_frame(mux_, packet);
-    return err >= 0 || failed(format_.muxer, err);
+    if (err < 0) return failed(format_.muxer, err);
+    return !file_.file.streaming() || flushstream();
+}
+
+// A stream's reader gets every frame as soon as the muxer has it: Matroska
+// ends its cluster (one a frame), and the bytes go out.
+bool Recorder::flushstream() {
+    int err = av_write_frame(mux_, nullptr);
+    if (err < 0) return failed(format_.muxer, err);
+    avio_flush(io_);
+    if (io_->error < 0) return failed(format_.muxer, io_->error);
+    return file_.file.flush() || failed(format_.muxer, AVERROR(file_.file.error()));
 }
 
 bool Recorder::finish(uint32_t, std::string& error) {
@@ -643,9 +678,11 @@ bool Recorder::finish(uint32_t, std::string& error) {
         if (io_->error < 0) failed(format_.muxer, io_->error);
     }
     if (!error_.empty()) {
-        error = "cannot write " + s_.path + ": " + error_;
+        // A stream that failed says so as a file that failed would (a reader gone away: Broken pipe).
+        error = file_.file.error() ? file_.file.streamerror() : "cannot write " + s_.path + ": " + error_;
         return false;
     }
+    if (file_.file.streaming()) return file_.file.endstream(error);
     return s_.write(s_.path, [&](std::FILE* f) { return file_.file.copyto(f); }, error);
 }
 
