@@ -252,7 +252,12 @@ TEST(Streaming, ASignalEndsARunThatAStalledReaderHoldsUp) {
             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
             FifoReader reader(fifo, true);
             Program run({}, "--headless --record=" + fifo + " " + c.args, dir + "/stderr");
-            run.runfor(0.3, 2);  // until it waits for the reader
+            // Until it waits for the reader: its CPU time stands still.
+            auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (double was = -1, now = 0; run.running() && now != was && std::chrono::steady_clock::now() < bound;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                was = now, now = run.cpuseconds();
+            }
             run.signal(SIGTERM);
             EXPECT_EQ(run.wait(1), -1) << "the ending waits for the reader";
             if (second) {

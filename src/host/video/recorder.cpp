@@ -1,5 +1,7 @@
 // The run through one of FFmpeg's encoders and muxers, into a temporary
-// file, and the output written whole from it when the run ends.
+// file, and the output written whole from it when the run ends; or, for a
+// format that streams into a pipe, a FIFO or a device, into the output
+// itself as it is made.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
