@@ -18,10 +18,14 @@ static uint64_t counter() { return __builtin_ia32_rdtsc(); }
 // The counter's rate from Stalls of two lengths: a Stall ends at its time or
 // later, never sooner, and the firmware's loop in it may notice its time late
 // by as long as one look at its timer takes (in an emulator, long enough to
-// matter). The shortest of a few of each length, and their difference, leave
-// that out.
+// matter), and an emulator on a busy host may lose the CPU inside any of
+// them. The shortest of each length, and their difference, leave that out:
+// enough tries that one of each runs whole even when the emulator gets the CPU
+// only part of the time (with three, a run in QEMU beside a busy host kept
+// its pictures 5.6 % fast: the machine's time never runs ahead of this clock,
+// so only its rate can). Eight of each take 0.5 s before the show.
 constexpr uint64_t kShortUs = 5000, kLongUs = 55000;
-constexpr int kMeasures = 3;
+constexpr int kMeasures = 8;
 
 static uint64_t shortest(uint64_t us) {
     uint64_t ticks = UINT64_MAX;
