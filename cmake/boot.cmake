@@ -95,7 +95,7 @@ if(NOT BOOTSHOW_SANITIZE)
   # The runs at the true pace (some 9 s each, 11 with the wait) time the
   # show against the clock on the wall: alone, so that the tests beside them
   # do not slow QEMU below the show's pace.
-  foreach(case std-pace cirrus-pace cirrus-wait)
+  foreach(case std-pace cirrus-pace cirrus-wait cirrus-stall)
     string(REPLACE "-" "_" name "${case}")
     add_test(NAME boot_${name} COMMAND "${BOOT_TESTDIR}/boot-test" ${case} "${CMAKE_BINARY_DIR}")
     set_tests_properties(boot_${name} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 RUN_SERIAL ON)

@@ -160,8 +160,8 @@ constexpr uint32_t kSyncLines = 2, kBlankBefore = 10, kBlankAfter = 33;  // arou
 constexpr uint32_t kVisibleClocks = 640, kLineClocks = 800;
 constexpr uint32_t kPulseCounts = kSyncLines * kLineCounts / kLinesPer + 1;  // the sync pulse, rounded up
 // How far a program may fall behind and still get every sync pulse it
-// missed, and how long it may go without reading the port and still count
-// as pacing itself by it: see retracebits.
+// missed, and how long it may ask for keys without reading the port and
+// still count as pacing itself by it: see retracebits.
 constexpr uint32_t kMakeUp = 120;             // frames: 2 s
 constexpr uint32_t kWaitCounts = kPitHz / 4;  // a quarter of a second
 
@@ -172,7 +172,9 @@ uint32_t shown;       // and those the program has seen
 bool showing;         // the read before saw bit 3 set
 uint32_t showfrom;    // the PIT count at the read that saw the pulse first
 uint8_t samereads;    // the reads since bit 3 last changed, up to 2
-uint32_t lastread;    // the PIT count at the read before
+bool polled;          // the program asked for a key since its last read of the port
+uint32_t firstpoll;   // the PIT count at the first of those asks
+uint32_t lastpoll;    // and at the latest
 
 void nextframes(uint32_t n) {
     uint32_t rest = framerest + n * kFrameRest;
@@ -221,15 +223,19 @@ using namespace boot;
 // program further behind loses the oldest, as on a machine too slow for the
 // show, and no burst of made-up pulses is longer.
 //
-// A program that did not read the port for kWaitCounts was not pacing
-// itself by it (it waited for a key, say): it gets the pulses from then on
-// only, so that no burst of retraces follows a wait. A quarter of a second
-// is over four times the longest the show draws without reading the port in
-// QEMU on a loaded machine (a frame of the emblem, 3.4 periods: 57 ms).
+// A program that asked for keys for over kWaitCounts without reading the
+// port was not pacing itself by it (it waited for a key): it gets the
+// pulses from then on only, so that no burst of retraces follows a wait. A
+// quarter of a second is over four times the longest the show draws
+// without reading the port in QEMU on a loaded machine (a frame of the
+// emblem, 3.4 periods: 57 ms). A gap without asks is no wait, however long:
+// the emulator's thread was kept from a CPU (a busy or sleeping host stops
+// it for a second or more while the clock goes on), and the program, which
+// went on drawing, gets the pulses that passed.
 extern "C" uint8_t retracebits() {
     uint32_t now = pitnow();
-    bool waited = now - lastread > kWaitCounts;
-    lastread = now;
+    bool waited = polled && lastpoll - firstpoll > kWaitCounts;
+    polled = false;
     uint32_t behind = now - framebegin;
     if (behind >= 4 * kFrameCounts) nextframes(behind / (kFrameCounts + 1) - 1);
     while (now - framebegin >= kFrameCounts + (framerest + kFrameRest >= kLinesPer)) nextframes(1);
@@ -286,7 +292,8 @@ bool iobreakpoints() {
 // A frame begins now, its pulse under way and taken as seen: the program's
 // first retrace is the next frame's.
 void startframes() {
-    framebegin = lastread = pitnow();
+    framebegin = pitnow();
+    polled = false;
     framerest = 0;
     pulses++;
     shown = pulses;
@@ -342,6 +349,13 @@ extern "C" void vbemodeset() {
 }
 
 namespace boot {
+
+void notekeypoll() {
+    if (!trapon) return;
+    uint32_t now = pitnow();
+    if (!polled) firstpoll = now, polled = true;
+    lastpoll = now;
+}
 
 void stoppace() {
     if (trapon) {

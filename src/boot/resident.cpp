@@ -513,6 +513,7 @@ extern "C" void int21service() {
     switch (hibyte(frame.ax)) {
         case 0x06:
             if (lobyte(frame.dx) != 0xFF) break;
+            notekeypoll();
             directinput();
             return;
         case 0x0C:

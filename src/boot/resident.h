@@ -32,6 +32,9 @@ uint8_t startpace(uint8_t setting);
 void stoppace();
 // At the program's end: the pulses it has not seen count as lost (State).
 void settlepace();
+// The program asked for a key (INT 21h 06h): a long run of asks with no read
+// of port 3DAh between them is a wait for a key, whose pulses are not made up.
+void notekeypoll();
 
 }  // namespace boot
 
